@@ -1,0 +1,68 @@
+#include "books/failure.h"
+
+namespace juanzhi {
+
+using platform::FileError;
+
+std::string_view problemText(Problem problem) {
+    switch (problem) {
+        case Problem::NotFound:
+            return "文件不存在";
+        case Problem::NoAccess:
+            return "没有权限，或文件正被其他程序使用";
+        case Problem::CannotRead:
+            return "无法读取文件";
+        case Problem::NoTitle:
+            return "第一行中找不到书名";
+        case Problem::NameTaken:
+            return "已有同名文件";
+        case Problem::BadName:
+            return "文件名无效或太长";
+        case Problem::DiskFull:
+            return "磁盘空间不足";
+        case Problem::CannotWrite:
+            return "无法写入文件";
+        case Problem::CannotRename:
+            return "无法改名";
+        case Problem::PieceWouldBeBook:
+            return "分割出的文件会覆盖原书，未分割";
+    }
+    return "未知错误";
+}
+
+namespace {
+
+// The kinds that mean the same whatever was being done; nothing otherwise.
+std::optional<Problem> commonProblem(FileError error) {
+    switch (error) {
+        case FileError::NotFound:
+            return Problem::NotFound;
+        case FileError::AccessDenied:
+            return Problem::NoAccess;
+        case FileError::BadName:
+            return Problem::BadName;
+        case FileError::DiskFull:
+            return Problem::DiskFull;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Problem readProblem(FileError error) {
+    return commonProblem(error).value_or(Problem::CannotRead);
+}
+
+Problem writeProblem(FileError error) {
+    return commonProblem(error).value_or(Problem::CannotWrite);
+}
+
+Problem renameProblem(FileError error) {
+    if (error == FileError::AlreadyExists) {
+        return Problem::NameTaken;
+    }
+    return commonProblem(error).value_or(Problem::CannotRename);
+}
+
+}  // namespace juanzhi
