@@ -29,4 +29,11 @@ std::optional<ByteText> utf16ToCodePage(std::u16string_view utf16);
 std::u16string codePageToUtf16Shown(const ByteText& text);
 std::string codePageToUtf8Shown(const ByteText& text);
 
+// The other code pages a book may be in, converted through the OS as the
+// program's own code page is. Same contract: nothing when any byte or
+// character cannot be converted; NUL passes through as a character.
+enum class LegacyCodePage { Gb18030, Big5 };
+std::optional<std::u16string> legacyToUtf16(LegacyCodePage codePage, std::string_view bytes);
+std::optional<std::string> utf16ToLegacy(LegacyCodePage codePage, std::u16string_view utf16);
+
 }  // namespace juanzhi

@@ -13,9 +13,18 @@ namespace juanzhi {
 
 namespace {
 
-enum class Direction { Utf8ToCodePage, CodePageToUtf8, Utf16ToCodePage, CodePageToUtf16 };
+enum class Direction {
+    Utf8ToCodePage,
+    CodePageToUtf8,
+    Utf16ToCodePage,
+    CodePageToUtf16,
+    Utf16ToBig5,
+    Big5ToUtf16,
+};
 
 constexpr const char* CodePage = "GB18030";
+// Big5 as Windows has it (code page 950), so books read alike on both.
+constexpr const char* Big5 = "CP950";
 constexpr const char* Utf8 = "UTF-8";
 // char16_t units in the host's byte order.
 constexpr const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
@@ -69,13 +78,36 @@ class Converter {
 
 // Opened once per thread and direction, on first use.
 std::optional<std::string> convert(Direction direction, std::string_view input) {
-    thread_local std::array<Converter, 4> converters{
-        Converter(CodePage, Utf8), Converter(Utf8, CodePage), Converter(CodePage, Utf16),
-        Converter(Utf16, CodePage)};
+    thread_local std::array<Converter, 6> converters{
+        Converter(CodePage, Utf8),  Converter(Utf8, CodePage), Converter(CodePage, Utf16),
+        Converter(Utf16, CodePage), Converter(Big5, Utf16),    Converter(Utf16, Big5)};
     return converters[static_cast<std::size_t>(direction)].convert(input);
 }
 
+std::u16string toUnits(const std::string& bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    std::memcpy(units.data(), bytes.data(), units.size() * 2);
+    return units;
+}
+
 }  // namespace
+
+std::optional<std::u16string> legacyToUtf16(LegacyCodePage codePage, std::string_view bytes) {
+    const auto converted = convert(
+        codePage == LegacyCodePage::Big5 ? Direction::Big5ToUtf16 : Direction::CodePageToUtf16,
+        bytes);
+    if (!converted) {
+        return std::nullopt;
+    }
+    return toUnits(*converted);
+}
+
+std::optional<std::string> utf16ToLegacy(LegacyCodePage codePage, std::u16string_view utf16) {
+    const std::string_view bytes(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2);
+    return convert(
+        codePage == LegacyCodePage::Big5 ? Direction::Utf16ToBig5 : Direction::Utf16ToCodePage,
+        bytes);
+}
 
 std::optional<std::string> codePageToUtf8(const ByteText& text) {
     return convert(Direction::CodePageToUtf8, text.bytes());
@@ -97,9 +129,7 @@ std::optional<std::u16string> codePageToUtf16(const ByteText& text) {
     if (!converted) {
         return std::nullopt;
     }
-    std::u16string units(converted->size() / 2, u'\0');
-    std::memcpy(units.data(), converted->data(), units.size() * 2);
-    return units;
+    return toUnits(*converted);
 }
 
 std::optional<ByteText> utf16ToCodePage(std::u16string_view utf16) {

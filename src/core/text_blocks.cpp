@@ -1,22 +1,23 @@
 #include "core/text_blocks.h"
 
+#include <algorithm>
+
 #include "core/block_size.h"
 #include "core/character_rule.h"
 #include "core/text_file.h"
 
 namespace juanzhi {
 
-TextBlocks::TextBlocks(const platform::OsFile& book, std::string& buffer)
-    : book_(book), buffer_(buffer) {}
+TextBlocks::TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule)
+    : book_(book), buffer_(buffer), rule_(rule) {}
 
 std::optional<TextBlocks::Block> TextBlocks::next() {
-    if (buffer_.size() < BlockBytes + 1) {
-        buffer_.resize(BlockBytes + 1);
+    constexpr std::size_t MostCarried = sizeof tail_;
+    if (buffer_.size() < BlockBytes + MostCarried) {
+        buffer_.resize(BlockBytes + MostCarried);
     }
-    const std::size_t carried = leadWaits_ ? 1 : 0;
-    if (leadWaits_) {
-        buffer_[0] = lead_;
-    }
+    const std::size_t carried = carried_;
+    std::copy(tail_, tail_ + carried, buffer_.data());
     const auto got = book_.readAt(offset_, buffer_.data() + carried, BlockBytes);
     if (!got) {
         return std::nullopt;
@@ -24,22 +25,21 @@ std::optional<TextBlocks::Block> TextBlocks::next() {
     offset_ += static_cast<std::int64_t>(*got);
     const bool atEnd = *got == 0;
     const std::string_view bytes(buffer_.data(), carried + *got);
-    leadWaits_ = false;
+    carried_ = 0;
     if (textEnded_) {
         return Block{{}, bytes, atEnd};
     }
-    // A NUL as the second byte of that lead would end the text in front of it.
-    const bool leadWaits = !atEnd && !isCharacterStart(bytes, 0, bytes.size());
-    const std::string_view whole = bytes.substr(0, bytes.size() - (leadWaits ? 1 : 0));
-    const std::size_t text = textLengthBeforeStop(whole);
+    // A stop as the last byte of a cut character would end the text in
+    // front of that character: it is looked for once the character is whole.
+    const std::size_t tail = atEnd ? 0 : rule_.unfinishedTail(bytes);
+    const std::string_view whole = bytes.substr(0, bytes.size() - tail);
+    const std::size_t text = rule_.textLengthBeforeStop(whole);
     if (text < whole.size()) {
         textEnded_ = true;
         return Block{whole.substr(0, text), bytes.substr(text), atEnd};
     }
-    if (leadWaits) {
-        leadWaits_ = true;
-        lead_ = bytes.back();
-    }
+    carried_ = tail;
+    std::copy(bytes.end() - static_cast<std::ptrdiff_t>(tail), bytes.end(), tail_);
     return Block{whole, {}, atEnd};
 }
 

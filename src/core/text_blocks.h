@@ -6,19 +6,21 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "core/text_rule.h"
 
 namespace juanzhi {
 
 // A book's bytes read block by block, each block split into what belongs to
 // the book's text and what follows the text's end. The text ends at its
-// first stop byte (see textLengthBeforeStop); in a plain text only a run of
-// 0x1A, the old end-of-text mark, may follow. A lead byte at the end of a
-// block waits for the next block, so every text part starts where a
-// character starts and never ends in a lead whose second byte is unseen.
+// first stop (see TextRule::textLengthBeforeStop); in a plain text only a
+// run of 0x1A, the old end-of-text mark, may follow. A character cut by the
+// end of a block waits for the next block, so every text part starts where
+// a character starts and ends where one ends (but at the book's end).
 class TextBlocks {
   public:
-    // `buffer` holds the blocks; one buffer may serve book after book.
-    TextBlocks(const platform::OsFile& book, std::string& buffer);
+    // `buffer` holds the blocks; one buffer may serve book after book. The
+    // book is walked by `rule`, its charset's.
+    TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule = TextRule());
 
     struct Block {
         std::string_view text;   // bytes of the text
@@ -33,9 +35,10 @@ class TextBlocks {
   private:
     const platform::OsFile& book_;
     std::string& buffer_;
+    TextRule rule_;
     std::int64_t offset_ = 0;  // where the next block is read
-    bool leadWaits_ = false;   // the last block's lead byte goes in front of the next
-    char lead_ = 0;
+    std::size_t carried_ = 0;  // bytes of a cut character, in front of the next block
+    char tail_[4] = {};
     bool textEnded_ = false;
 };
 

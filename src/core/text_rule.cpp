@@ -1,0 +1,272 @@
+#include "core/text_rule.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/character_rule.h"
+#include "core/text_blocks.h"
+#include "core/text_file.h"
+
+namespace juanzhi {
+
+namespace {
+
+constexpr std::size_t NotFound = std::string_view::npos;
+
+bool isContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+bool isDigit(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+// The UTF-16 unit at `at` (even), in the given order.
+char16_t unitAt(std::string_view bytes, std::size_t at, bool little) {
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second);
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Length of the UTF-8 character a lead byte starts; 0 for a byte that
+// starts none.
+std::size_t utf8Length(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+// Offset just past the last whole, well-formed UTF-8 prefix; the size when
+// all of it is.
+std::size_t utf8WellFormedPrefix(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        // ASCII eight bytes at a time: most of any book's line ends and
+        // much of its punctuation.
+        while (at + 8 <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & 0x8080808080808080) != 0) {
+                break;
+            }
+            at += 8;
+        }
+        if (at >= bytes.size()) {
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = utf8Length(lead);
+        if (length == 0 || at + length > bytes.size()) {
+            return at;
+        }
+        const auto second = static_cast<unsigned char>(bytes[at + 1 < bytes.size() ? at + 1 : at]);
+        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (length > 1 && (second < low || second > high)) {
+            return at;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (!isContinuation(bytes[at + i])) {
+                return at;
+            }
+        }
+        at += length;
+    }
+    return bytes.size();
+}
+
+}  // namespace
+
+std::size_t TextRule::textLengthBeforeStop(std::string_view bytes) const {
+    switch (charset_) {
+        case Charset::Utf8:
+            return std::min({bytes.find('\0'), bytes.find('\x1A'), bytes.size()});
+        case Charset::Utf16Le:
+        case Charset::Utf16Be: {
+            const bool little = charset_ == Charset::Utf16Le;
+            for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+                const char16_t unit = unitAt(bytes, at, little);
+                if (unit == 0 || unit == 0x1A) {
+                    return at;
+                }
+            }
+            return bytes.size();
+        }
+        default:
+            return juanzhi::textLengthBeforeStop(bytes);
+    }
+}
+
+bool TextRule::onlyEndMarks(std::string_view bytes) const {
+    if (!isUtf16()) {
+        return juanzhi::onlyEndMarks(bytes);
+    }
+    if (bytes.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        if (unitAt(bytes, at, charset_ == Charset::Utf16Le) != 0x1A) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t TextRule::unfinishedTail(std::string_view bytes) const {
+    const std::size_t size = bytes.size();
+    switch (charset_) {
+        case Charset::Utf8: {
+            // The last byte that is no continuation byte, within reach of a
+            // character's length.
+            for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
+                const char byte = bytes[size - back];
+                if (!isContinuation(byte)) {
+                    const std::size_t length = utf8Length(static_cast<unsigned char>(byte));
+                    return length > back ? back : 0;
+                }
+            }
+            return 0;
+        }
+        case Charset::Utf16Le:
+        case Charset::Utf16Be: {
+            const std::size_t odd = size % 2;
+            const std::size_t whole = size - odd;
+            if (whole >= 2 &&
+                isHighSurrogate(unitAt(bytes, whole - 2, charset_ == Charset::Utf16Le))) {
+                return odd + 2;
+            }
+            return odd;
+        }
+        default: {
+            // A lead byte alone, or a four-byte character cut after its first
+            // two or three bytes (they walk as a pair, then a lead).
+            const std::size_t lone = size > 0 && !isCharacterStart(bytes, 0, size) ? 1 : 0;
+            // Four-byte characters walk as pairs of a lead and a digit: an odd
+            // run of such pairs at the end leaves one half-read.
+            std::size_t end = size - lone;
+            std::size_t halves = 0;
+            while (end >= 2 && isDigit(bytes[end - 1]) &&
+                   isHighByte(static_cast<unsigned char>(bytes[end - 2])) &&
+                   isCharacterStart(bytes, 0, end - 2)) {
+                ++halves;
+                end -= 2;
+            }
+            if (halves % 2 != 0) {
+                return lone + 2;
+            }
+            return lone;
+        }
+    }
+}
+
+std::size_t TextRule::find(std::string_view bytes, std::string_view pattern,
+                           std::size_t from) const {
+    switch (charset_) {
+        case Charset::Utf8:
+            // A whole character never starts inside another in well-formed text.
+            return bytes.find(pattern, from);
+        case Charset::Utf16Le:
+        case Charset::Utf16Be:
+            for (std::size_t at = bytes.find(pattern, from); at != NotFound;
+                 at = bytes.find(pattern, at + 1)) {
+                if (at % 2 == 0) {
+                    return at;
+                }
+            }
+            return NotFound;
+        default:
+            return findBytes(bytes, pattern, from);
+    }
+}
+
+std::size_t TextRule::characterStartFrom(std::string_view bytes, std::size_t from,
+                                         std::size_t target) const {
+    target = std::max(from, target);
+    if (target >= bytes.size()) {
+        return bytes.size();
+    }
+    switch (charset_) {
+        case Charset::Utf8:
+            while (target < bytes.size() && isContinuation(bytes[target])) {
+                ++target;
+            }
+            return target;
+        case Charset::Utf16Le:
+        case Charset::Utf16Be:
+            target += target % 2;
+            if (target + 1 < bytes.size() &&
+                isLowSurrogate(unitAt(bytes, target, charset_ == Charset::Utf16Le))) {
+                target += 2;
+            }
+            return std::min(target, bytes.size());
+        default:
+            return std::min(walkToCharacterStart(bytes, from, target), bytes.size());
+    }
+}
+
+std::string_view TextRule::lineFeed() const {
+    switch (charset_) {
+        case Charset::Utf16Le:
+            return {"\n\0", 2};
+        case Charset::Utf16Be:
+            return {"\0\n", 2};
+        default:
+            return "\n";
+    }
+}
+
+std::size_t TextRule::findLineFeed(std::string_view bytes, std::size_t from) const {
+    return find(bytes, lineFeed(), from);
+}
+
+bool TextRule::wellFormed(std::string_view bytes, bool last) const {
+    const std::size_t checked = last ? bytes.size() - unfinishedTail(bytes) : bytes.size();
+    const std::string_view whole = bytes.substr(0, checked);
+    switch (charset_) {
+        case Charset::Utf8:
+            return utf8WellFormedPrefix(whole) == whole.size();
+        case Charset::Utf16Le:
+        case Charset::Utf16Be: {
+            if (whole.size() % 2 != 0) {
+                return false;
+            }
+            const bool little = charset_ == Charset::Utf16Le;
+            for (std::size_t at = 0; at < whole.size(); at += 2) {
+                const char16_t unit = unitAt(whole, at, little);
+                if (isLowSurrogate(unit)) {
+                    return false;
+                }
+                if (isHighSurrogate(unit)) {
+                    if (at + 3 >= whole.size() || !isLowSurrogate(unitAt(whole, at + 2, little))) {
+                        return false;
+                    }
+                    at += 2;
+                }
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
+}  // namespace juanzhi
