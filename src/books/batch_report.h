@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,13 +10,21 @@
 
 #include "books/failure.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 
 namespace juanzhi {
 
+// What became of one book of a batch.
+struct BookOutcome {
+    std::optional<Problem> problem;  // why it was not done
+    bool changed = false;            // its content changed
+    std::int64_t occurrences = 0;    // of the text replaced
+    Encoding encoding;               // as found in the book, when it was read
+};
+
 // Told of each book of a batch, in the order the books were given, as soon
-// as it is done (`changed` when its content changed) or has failed.
-using BookReported =
-    std::function<void(const ByteText& book, const std::optional<Problem>& problem, bool changed)>;
+// as it is done or has failed.
+using BookReported = std::function<void(const ByteText& book, const BookOutcome& outcome)>;
 
 // Gathers what becomes of each book of a batch, whose outcomes may be
 // known out of order (a failure at once, a change once its group is on the
@@ -25,17 +34,21 @@ class BookOutcomes {
     BookOutcomes(const std::vector<ByteText>& books, BookReported reported)
         : books_(books), reported_(std::move(reported)) {}
 
-    void known(std::size_t index, std::optional<Problem> problem, bool changed) {
-        if (problem) {
-            failures_.emplace(index, Failure{books_[index], *problem});
+    void known(std::size_t index, const BookOutcome& outcome) {
+        if (outcome.problem) {
+            failures_.emplace(index, Failure{books_[index], *outcome.problem});
         }
-        waiting_.emplace(index, Outcome{problem, changed});
+        waiting_.emplace(index, outcome);
         for (auto next = waiting_.begin(); next != waiting_.end() && next->first == next_;
              next = waiting_.erase(next), ++next_) {
             if (reported_) {
-                reported_(books_[next_], next->second.problem, next->second.changed);
+                reported_(books_[next_], next->second);
             }
         }
+    }
+
+    void known(std::size_t index, std::optional<Problem> problem, bool changed) {
+        known(index, BookOutcome{problem, changed, 0, {}});
     }
 
     // The failures in the books' order.
@@ -49,14 +62,9 @@ class BookOutcomes {
     }
 
   private:
-    struct Outcome {
-        std::optional<Problem> problem;
-        bool changed;
-    };
-
     const std::vector<ByteText>& books_;
     BookReported reported_;
-    std::map<std::size_t, Outcome> waiting_;
+    std::map<std::size_t, BookOutcome> waiting_;
     std::size_t next_ = 0;
     std::map<std::size_t, Failure> failures_;
 };

@@ -1,5 +1,6 @@
 #include "books/book_change.h"
 
+#include <map>
 #include <new>
 #include <utility>
 
@@ -24,10 +25,16 @@ BookChange changeOne(const ChangeBook& change, const ByteText& path, const platf
 
 void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
                  Problem (*refusal)(FileError), BookOutcomes& outcomes, const ChangeBook& change) {
-    CommitGroup group([&outcomes](std::size_t index, FileError committed) {
-        const bool inPlace = committed == FileError::None;
-        outcomes.known(index, inPlace ? std::nullopt : std::optional(writeProblem(committed)),
-                       inPlace);
+    // What each book waiting in the group will be reported with.
+    std::map<std::size_t, BookOutcome> waiting;
+    CommitGroup group([&outcomes, &waiting](std::size_t index, FileError committed) {
+        BookOutcome outcome = waiting[index];
+        waiting.erase(index);
+        outcome.changed = committed == FileError::None;
+        if (!outcome.changed) {
+            outcome.problem = writeProblem(committed);
+        }
+        outcomes.known(index, outcome);
     });
     LeftoverClearing leftovers;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -47,10 +54,12 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
             continue;
         }
         BookChange changed = changeOne(change, *path, *opened.file);
+        const BookOutcome outcome{changed.problem, false, changed.occurrences, changed.encoding};
         if (changed.file) {
+            waiting[i] = outcome;
             group.add(i, std::move(*changed.file), std::move(*opened.file));
         } else {
-            outcomes.known(i, changed.problem, false);
+            outcomes.known(i, outcome);
         }
     }
     group.commit();

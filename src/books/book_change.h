@@ -7,6 +7,7 @@
 #include "books/batch_report.h"
 #include "books/failure.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
 
@@ -17,6 +18,8 @@ namespace juanzhi {
 struct BookChange {
     std::optional<PendingFile> file;
     std::optional<Problem> problem;
+    std::int64_t occurrences = 0;  // of a text replaced
+    Encoding encoding;             // the book's, once found
 
     static BookChange failed(Problem problem) {
         BookChange change;

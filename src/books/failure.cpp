@@ -38,6 +38,14 @@ std::string_view problemText(Problem problem) {
             return "这不是普通文件";
         case Problem::OutOfMemory:
             return "内存不足";
+        case Problem::UnknownEncoding:
+            return "编码无法识别（不是文本，或是 UTF-32、损坏的 UTF-16），未改动";
+        case Problem::MixedEncoding:
+            return "书中有不合其编码的字节（编码混杂或已损坏），未改动";
+        case Problem::TextNotInEncoding:
+            return "输入的文字无法用这本书的编码表示，未改动";
+        case Problem::NotConvertible:
+            return "书中有目标编码无法表示的字符，无法无损转换";
     }
     return "未知错误";
 }

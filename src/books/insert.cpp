@@ -6,8 +6,10 @@
 
 #include "books/batch_report.h"
 #include "books/book_change.h"
+#include "books/book_encoding.h"
 #include "core/platform.h"
 #include "core/text_blocks.h"
+#include "core/text_rule.h"
 
 namespace juanzhi {
 
@@ -22,18 +24,25 @@ constexpr std::string_view LineBreak = "\r\n";
 // as it was or wholly changed.
 class InsertedBook {
   public:
-    InsertedBook(PendingFile& out, InsertPlaces places, std::string_view line)
-        : out_(out), line_(line), secondLineDue_(places.secondLine) {}
+    // `line` and `lineBreak` are in the book's encoding, walked by `rule`.
+    InsertedBook(PendingFile& out, InsertPlaces places, TextRule rule, std::string_view line,
+                 std::string_view lineBreak)
+        : out_(out),
+          rule_(rule),
+          line_(line),
+          lineBreak_(lineBreak),
+          secondLineDue_(places.secondLine) {}
 
     // The book's text, in order: the second line goes in after the first
     // line break, or where the text ends when it has none.
     void text(std::string_view bytes, bool textEnds) {
         if (secondLineDue_) {
-            const std::size_t lineEnd = findBytes(bytes, "\n");
+            const std::size_t lineEnd = rule_.findLineFeed(bytes);
             if (lineEnd != std::string_view::npos) {
-                append(bytes.substr(0, lineEnd + 1));
+                const std::size_t next = lineEnd + rule_.lineFeed().size();
+                append(bytes.substr(0, next));
                 insertSecondLine();
-                bytes.remove_prefix(lineEnd + 1);
+                bytes.remove_prefix(next);
             } else if (textEnds) {
                 append(bytes);
                 insertSecondLine();
@@ -46,7 +55,7 @@ class InsertedBook {
     void after(std::string_view bytes) { append(bytes); }
 
     void end() {
-        append(LineBreak);
+        append(lineBreak_);
         append(line_);
     }
 
@@ -65,35 +74,61 @@ class InsertedBook {
     }
 
     PendingFile& out_;
+    TextRule rule_;
     std::string_view line_;
+    std::string_view lineBreak_;
     bool secondLineDue_;
     FileError failed_ = FileError::None;
 };
 
-// The book with its insertions, written beside it.
+// The inserted line and a line break, in each encoding books are in.
+struct InsertedTexts {
+    TypedText line;
+    TypedText lineBreak{ByteText(LineBreak)};
+};
+
+// The book with its insertions, written beside it. The line is put into the
+// book's own encoding; a book that cannot hold it stays as it is.
 BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, InsertPlaces places,
-                          std::string_view line, std::string& blockBuffer) {
+                          InsertedTexts& texts, std::string& blockBuffer) {
+    const BookEncoding found = findBookEncoding(opened, blockBuffer);
+    if (found.problem) {
+        return BookChange::failed(*found.problem);
+    }
+    const auto failed = [&found](Problem problem) {
+        BookChange change = BookChange::failed(problem);
+        change.encoding = found.encoding;
+        return change;
+    };
+    const TextRule rule(found.encoding.charset);
+    const auto& line = texts.line.in(rule.charset());
+    const auto& lineBreak = texts.lineBreak.in(rule.charset());
+    if (!line || !lineBreak) {
+        return failed(Problem::TextNotInEncoding);
+    }
     FileError why = FileError::None;
     auto pending = PendingFile::create(path, why);
     if (!pending) {
-        return BookChange::failed(writeProblem(why));
+        return failed(writeProblem(why));
     }
-    InsertedBook book(*pending, places, line);
-    TextBlocks blocks(opened, blockBuffer);
+    InsertedBook book(*pending, places, rule, *line, *lineBreak);
+    TextBlocks blocks(opened, blockBuffer, rule);
     while (true) {
         const auto block = blocks.next();
         if (!block) {
-            return BookChange::failed(Problem::CannotRead);
+            return failed(Problem::CannotRead);
         }
         const bool textEnds = block->last || !block->after.empty();
+        if (!rule.wellFormed(block->text, textEnds)) {
+            return failed(Problem::MixedEncoding);
+        }
         book.text(block->text, textEnds);
-        if (!onlyEndMarks(block->after)) {
-            return BookChange::failed(
-                Problem::NotPlainText);  // NUL inside, UTF-16, or no text at all
+        if (!rule.onlyEndMarks(block->after)) {
+            return failed(Problem::NotPlainText);  // NUL inside, or no text at all
         }
         book.after(block->after);
         if (book.failure() != FileError::None) {
-            return BookChange::failed(writeProblem(book.failure()));
+            return failed(writeProblem(book.failure()));
         }
         if (block->last) {
             break;
@@ -103,9 +138,10 @@ BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, 
         book.end();
     }
     if (book.failure() != FileError::None) {
-        return BookChange::failed(writeProblem(book.failure()));
+        return failed(writeProblem(book.failure()));
     }
-    return {std::move(pending), std::nullopt};
+    BookChange change{std::move(pending), std::nullopt, 0, found.encoding};
+    return change;
 }
 
 }  // namespace
@@ -119,13 +155,13 @@ std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertP
         }
         return {};
     }
-    const ByteText line = concatTexts(content, ByteText(LineBreak));
+    InsertedTexts texts{TypedText(concatTexts(content, ByteText(LineBreak)))};
     std::string blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.
     changeBooks(paths, platform::Access::ReadWrite, writeProblem, report,
                 [&](const ByteText& path, const platform::OsFile& book) {
-                    return insertIntoBook(path, book, places, line.bytes(), blockBuffer);
+                    return insertIntoBook(path, book, places, texts, blockBuffer);
                 });
     return report.failures();
 }

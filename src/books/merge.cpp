@@ -1,16 +1,19 @@
 #include "books/merge.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "books/book_encoding.h"
 #include "books/file_name.h"
 #include "core/path.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
 #include "core/text_blocks.h"
 #include "core/text_file.h"
+#include "core/text_rule.h"
 #include "core/writer_lock.h"
 
 namespace juanzhi {
@@ -21,22 +24,49 @@ namespace {
 
 constexpr std::string_view LineBreak = "\r\n";
 
-// Hands the book's text to `output` block by block, or, without an output,
-// only checks it. A book whose text is followed by anything but a run of
-// end-of-text marks is no plain text: it would be cut short.
-std::optional<Problem> copyText(const platform::OsFile& book, PendingFile* output,
+// Hands the book's text to `output` block by block, put into the output's
+// charset `to`, or, without an output, only checks it. A book whose text is
+// followed by anything but a run of end-of-text marks is no plain text: it
+// would be cut short. Its byte-order mark stays behind: the output has its
+// own at its start.
+std::optional<Problem> copyText(const platform::OsFile& book, Charset to, PendingFile* output,
                                 std::string& blockBuffer, FileError& writeError) {
-    TextBlocks blocks(book, blockBuffer);
+    const BookEncoding found = findBookEncoding(book, blockBuffer);
+    if (found.problem) {
+        return found.problem;
+    }
+    const TextRule rule(found.encoding.charset);
+    // GBK is GB18030 without its four-byte characters: the same bytes.
+    const bool sameBytes =
+        rule.charset() == to || (rule.charset() == Charset::Gbk && to == Charset::Gb18030);
+    std::size_t markLeft = byteOrderMark(found.encoding).size();
+    TextBlocks blocks(book, blockBuffer, rule);
     while (true) {
         const auto block = blocks.next();
         if (!block) {
             return Problem::CannotRead;
         }
-        if (!onlyEndMarks(block->after)) {
+        if (!rule.onlyEndMarks(block->after)) {
             return Problem::NotPlainText;
         }
+        std::string_view text = block->text;
+        const std::size_t skipped = std::min(markLeft, text.size());
+        text.remove_prefix(skipped);
+        markLeft -= skipped;
+        const bool textEnds = block->last || !block->after.empty();
+        if (!rule.wellFormed(text, textEnds)) {
+            return Problem::MixedEncoding;
+        }
+        std::optional<std::string> converted;
+        if (!sameBytes && !text.empty()) {
+            converted = convertText(rule.charset(), to, text);
+            if (!converted) {
+                return decodeText(rule.charset(), text) ? Problem::NotConvertible
+                                                        : Problem::MixedEncoding;
+            }
+        }
         if (output) {
-            writeError = output->append(block->text);
+            writeError = output->append(converted ? std::string_view(*converted) : text);
             if (writeError != FileError::None) {
                 return writeProblem(writeError);
             }
@@ -45,6 +75,20 @@ std::optional<Problem> copyText(const platform::OsFile& book, PendingFile* outpu
             return std::nullopt;
         }
     }
+}
+
+// The encoding of the first book, which the output takes; GBK when it
+// cannot be found (the book then fails on its own).
+Encoding firstBookEncoding(const std::vector<ByteText>& paths, std::string& blockBuffer) {
+    if (paths.empty()) {
+        return {};
+    }
+    const auto book = platform::openFile(paths.front(), platform::Access::ReadOnly,
+                                         platform::Creation::MustExist);
+    if (!book.file) {
+        return {};
+    }
+    return findBookEncoding(*book.file, blockBuffer).encoding;
 }
 
 }  // namespace
@@ -60,8 +104,10 @@ ByteText mergedBookPath(const ByteText& folder, const ByteText& name) {
 }
 
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
-                       const BookPassed& onPassed) {
+                       const BookPassed& onPassed, std::optional<Encoding> encoding) {
     MergeResult result;
+    std::string blockBuffer;  // one for all the books
+    result.encoding = encoding ? *encoding : firstBookEncoding(paths, blockBuffer);
     if (output.empty()) {
         result.failures.push_back({output, Problem::BadName});
         return result;
@@ -83,10 +129,15 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
         return result;
     }
 
+    const std::string lineBreak = *textInCharset(ByteText(LineBreak), result.encoding.charset);
+    why = merged->append(byteOrderMark(result.encoding));
+    if (why != FileError::None) {
+        result.failures.push_back({output, writeProblem(why)});
+        return result;
+    }
     // Once a book has failed nothing is written any more; the rest are
     // only checked, so that every book that stands in the way is reported.
     bool writing = true;
-    std::string blockBuffer;  // one for all the books
     for (const ByteText& path : paths) {
         std::optional<Problem> problem;
         const auto book =
@@ -96,7 +147,8 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
         } else {
             why = FileError::None;
             try {
-                problem = copyText(*book.file, writing ? &*merged : nullptr, blockBuffer, why);
+                problem = copyText(*book.file, result.encoding.charset,
+                                   writing ? &*merged : nullptr, blockBuffer, why);
             } catch (const std::bad_alloc&) {
                 problem = Problem::OutOfMemory;
             }
@@ -109,7 +161,7 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
             result.failures.push_back({path, *problem});
             writing = false;
         } else if (writing) {
-            why = merged->append(LineBreak);
+            why = merged->append(lineBreak);
             if (why != FileError::None) {
                 result.failures.push_back({output, writeProblem(why)});
                 return result;

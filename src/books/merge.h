@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "books/failure.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 
 namespace juanzhi {
 
@@ -14,6 +16,7 @@ ByteText mergedBookPath(const ByteText& folder, const ByteText& name);
 
 struct MergeResult {
     bool written = false;  // the output holds the merged books
+    Encoding encoding;     // the output's
     std::vector<Failure> failures;
 };
 
@@ -22,6 +25,9 @@ using BookPassed = std::function<void(const ByteText& book)>;
 
 // Joins the books in the given order into `output`: of each book its text
 // (without a run of end-of-text marks at its end), then CR LF. The output is
+// in `encoding`, or else in the first book's, with its byte-order mark (if
+// any) only at its start; every other book is converted into it, checked to
+// lose nothing, and one that cannot be is reported as such. The output is
 // written under a passing name and takes its place, replacing an older file
 // of that name (or a link of that name, never the file it points to), only
 // when every book went in whole; so a listed book that is also the output is
@@ -30,6 +36,7 @@ using BookPassed = std::function<void(const ByteText& book)>;
 // (bytes after a NUL or an end-of-text mark), is reported, and nothing is
 // written.
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
-                       const BookPassed& onPassed = {});
+                       const BookPassed& onPassed = {},
+                       std::optional<Encoding> encoding = std::nullopt);
 
 }  // namespace juanzhi

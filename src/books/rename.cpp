@@ -4,13 +4,15 @@
 #include <set>
 #include <string>
 
+#include "books/book_encoding.h"
 #include "books/file_name.h"
 #include "books/title.h"
-#include "core/character_rule.h"
 #include "core/commit_group.h"
+#include "core/encoding.h"
 #include "core/path.h"
 #include "core/platform.h"
 #include "core/text_file.h"
+#include "core/text_rule.h"
 #include "core/writer_lock.h"
 
 namespace juanzhi {
@@ -26,16 +28,33 @@ const ByteText BookExtension(".txt");
 constexpr std::size_t NameBytes = 255;
 constexpr std::size_t TitleLineBytes = 4096;
 
-// The start of the book's first line, up to its line break, its first stop
-// byte, or TitleLineBytes; one CR at its end is dropped.
-std::optional<ByteText> firstLineStart(const platform::OsFile& book) {
+// The start of a book's first line, in the program's code page.
+struct TitleLine {
+    ByteText line;
+    std::optional<Problem> problem;
+    Encoding encoding;
+};
+
+// The start of the book's first line, up to its line break, its first stop,
+// or TitleLineBytes after a byte-order mark; one CR at its end is dropped.
+// It is read in the book's own encoding, found from the book's first bytes.
+TitleLine firstLineStart(const platform::OsFile& book) {
+    const Detection found = detectFromStart(book);
+    if (found.unreadable != Unreadable::None) {
+        return {{},
+                found.unreadable == Unreadable::Binary ? Problem::NotPlainText
+                                                       : Problem::UnknownEncoding,
+                {}};
+    }
+    const Encoding encoding = found.encoding;
+    const std::size_t mark = byteOrderMark(encoding).size();
     std::string bytes(TitleLineBytes, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const auto got = book.readAt(static_cast<std::int64_t>(filled), bytes.data() + filled,
-                                     bytes.size() - filled);
+        const auto got = book.readAt(static_cast<std::int64_t>(mark + filled),
+                                     bytes.data() + filled, bytes.size() - filled);
         if (!got) {
-            return std::nullopt;
+            return {{}, Problem::CannotRead, encoding};
         }
         if (*got == 0) {
             break;
@@ -43,26 +62,40 @@ std::optional<ByteText> firstLineStart(const platform::OsFile& book) {
         filled += *got;
     }
     bytes.resize(filled);
-    std::size_t length = textLengthBeforeStop(bytes);
-    const std::size_t lineBreak = findBytes(std::string_view(bytes).substr(0, length), "\n");
+    const TextRule rule(encoding.charset);
+    std::size_t length = rule.textLengthBeforeStop(bytes);
+    const std::size_t lineBreak = rule.findLineFeed(std::string_view(bytes).substr(0, length));
     if (lineBreak != std::string_view::npos) {
         length = lineBreak;
-    } else if (length == TitleLineBytes && !isCharacterStart(bytes, 0, length)) {
-        --length;  // a lead byte whose second byte was not read
+    } else if (length == TitleLineBytes) {
+        length -= rule.unfinishedTail(std::string_view(bytes).substr(0, length));
     }
     bytes.resize(length);
-    if (!bytes.empty() && bytes.back() == '\r') {
-        bytes.pop_back();
+    const std::string cr = *textInCharset(ByteText("\r"), encoding.charset);
+    if (std::string_view(bytes).ends_with(cr) &&
+        rule.find(bytes, cr, bytes.size() - cr.size()) != std::string_view::npos) {
+        bytes.resize(bytes.size() - cr.size());
     }
-    return ByteText::fromBuffer(std::move(bytes));
+    if (encoding.charset == Charset::Gbk || encoding.charset == Charset::Gb18030) {
+        return {ByteText::fromBuffer(std::move(bytes)), std::nullopt, encoding};
+    }
+    auto line = textFromCharset(encoding.charset, bytes);
+    if (!line) {
+        return {{}, Problem::MixedEncoding, encoding};
+    }
+    return {std::move(*line), std::nullopt, encoding};
 }
 
-BookTitle titleOf(const platform::OsFile& book) {
-    const auto firstLine = firstLineStart(book);
-    if (!firstLine) {
-        return {{}, Problem::CannotRead};
+BookTitle titleOf(const platform::OsFile& book, Encoding* encoding = nullptr) {
+    const TitleLine firstLine = firstLineStart(book);
+    if (encoding) {
+        *encoding = firstLine.encoding;
     }
-    const ByteText title = mendFileName(extractTitle(*firstLine, detectTitleStyle(*firstLine)));
+    if (firstLine.problem) {
+        return {{}, firstLine.problem};
+    }
+    const ByteText title =
+        mendFileName(extractTitle(firstLine.line, detectTitleStyle(firstLine.line)));
     if (title.empty()) {
         return {{}, Problem::NoTitle};
     }
@@ -78,24 +111,25 @@ RenameResult renameBook(const ByteText& path) {
     FileError unresolved = FileError::None;
     const auto target = platform::linkTarget(path, unresolved);
     if (!target) {
-        return {path, readProblem(unresolved)};
+        return {path, readProblem(unresolved), {}};
     }
     const auto opened = openForWriting(*target, platform::Access::ReadOnly);
     if (!opened.file) {
-        return {path, readProblem(opened.error)};
+        return {path, readProblem(opened.error), {}};
     }
-    const BookTitle title = titleOf(*opened.file);
+    Encoding encoding;
+    const BookTitle title = titleOf(*opened.file, &encoding);
     if (title.problem) {
-        return {path, title.problem};
+        return {path, title.problem, encoding};
     }
     // The folder keeps its separator, so a bare file name stays bare.
     const ByteText folder = leftText(path, findLastSeparator(path));
     const ByteText newPath = concatTexts(folder, title.name, BookExtension);
     const FileError refused = platform::renameNoReplace(path, newPath);
     if (refused != FileError::None) {
-        return {path, renameProblem(refused)};
+        return {path, renameProblem(refused), encoding};
     }
-    return {newPath, std::nullopt};
+    return {newPath, std::nullopt, encoding};
 }
 
 }  // namespace
@@ -103,7 +137,7 @@ RenameResult renameBook(const ByteText& path) {
 ByteText readTitleLine(const ByteText& path) {
     const auto opened =
         platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
-    return opened.file ? firstLineStart(*opened.file).value_or(ByteText()) : ByteText();
+    return opened.file ? firstLineStart(*opened.file).line : ByteText();
 }
 
 BookTitle readBookTitle(const ByteText& path) {

@@ -6,6 +6,7 @@
 
 #include "books/failure.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 
 namespace juanzhi {
 
@@ -14,6 +15,7 @@ namespace juanzhi {
 struct RenameResult {
     ByteText path;
     std::optional<Problem> problem;
+    Encoding encoding;  // the book's, as its first bytes show it
 };
 
 // The file name a book's first line gives: its title, mended to be a file
@@ -26,7 +28,8 @@ struct BookTitle {
 BookTitle readBookTitle(const ByteText& path);
 
 // The start of a book's first line, as far as a title can reach (4 KiB),
-// without its line end; the empty text when the book cannot be read.
+// without its line end, read in the book's own encoding and given in the
+// program's code page; the empty text when the book cannot be read.
 ByteText readTitleLine(const ByteText& path);
 
 // Told of each book, in the order given, once its rename is on the disk or

@@ -8,12 +8,14 @@
 
 #include "books/batch_report.h"
 #include "books/book_change.h"
+#include "books/book_encoding.h"
 #include "core/block_size.h"
 #include "core/character_rule.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
 #include "core/text_blocks.h"
 #include "core/text_file.h"
+#include "core/text_rule.h"
 
 namespace juanzhi {
 
@@ -110,9 +112,9 @@ class Replacer {
   public:
     // `carried` holds the bytes between parts; one string may serve book
     // after book.
-    Replacer(std::string_view search, std::string_view replacement, NewBook& out,
+    Replacer(TextRule rule, std::string_view search, std::string_view replacement, NewBook& out,
              std::string& carried)
-        : search_(search), replacement_(replacement), out_(out), carried_(carried) {
+        : rule_(rule), search_(search), replacement_(replacement), out_(out), carried_(carried) {
         carried_.clear();
     }
 
@@ -121,10 +123,11 @@ class Replacer {
         const std::string_view bytes = carried_;
         std::size_t from = 0;
         if (!search_.empty()) {
-            for (std::size_t hit = findBytes(bytes, search_); hit != std::string_view::npos;
-                 hit = findBytes(bytes, search_, from)) {
+            for (std::size_t hit = rule_.find(bytes, search_); hit != std::string_view::npos;
+                 hit = rule_.find(bytes, search_, from)) {
                 out_.keep(bytes.substr(from, hit - from));
                 out_.change(replacement_);
+                ++occurrences_;
                 from = hit + search_.size();
             }
         }
@@ -133,29 +136,31 @@ class Replacer {
         carried_.erase(0, cut);
     }
 
+    std::int64_t occurrences() const { return occurrences_; }
+
   private:
     // The first character start at or after `from` at which an occurrence
-    // would reach past `bytes`; a lead byte at the end still wants its
-    // second byte, so it starts no character of its own there.
+    // would reach past `bytes`; a character still wanting bytes at the end
+    // starts nothing there yet.
     std::size_t carryFrom(std::string_view bytes, std::size_t from) const {
         if (search_.empty()) {
             return bytes.size();
         }
         const std::size_t reach = search_.size() - 1;
         const std::size_t target = std::max(from, bytes.size() > reach ? bytes.size() - reach : 0);
-        const std::size_t cut = walkToCharacterStart(bytes, from, target);
-        if (cut >= bytes.size() && bytes.size() > from &&
-            isHighByte(static_cast<unsigned char>(bytes.back())) &&
-            isCharacterStart(bytes, from, bytes.size() - 1)) {
-            return bytes.size() - 1;
+        const std::size_t cut = rule_.characterStartFrom(bytes, from, target);
+        if (cut >= bytes.size()) {
+            return bytes.size() - rule_.unfinishedTail(bytes.substr(from));
         }
-        return std::min(cut, bytes.size());
+        return cut;
     }
 
+    TextRule rule_;
     std::string_view search_;
     std::string_view replacement_;
     NewBook& out_;
     std::string& carried_;
+    std::int64_t occurrences_ = 0;
 };
 
 // Buffers that serve book after book of a batch.
@@ -165,26 +170,48 @@ struct Buffers {
 };
 
 // The book with every occurrence replaced, written beside it only when
-// something changed.
-BookChange replaceInBook(const ByteText& path, const platform::OsFile& book,
-                         std::string_view search, std::string_view replacement, Buffers& buffers) {
+// something changed. The texts are put into the book's own encoding; the
+// book's bytes are never converted.
+BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, TypedText& search,
+                         TypedText& replacement, bool sameTexts, Buffers& buffers) {
+    const BookEncoding found = findBookEncoding(book, buffers.blocks);
+    if (found.problem) {
+        return BookChange::failed(*found.problem);
+    }
+    const auto failed = [&found](Problem problem) {
+        BookChange change = BookChange::failed(problem);
+        change.encoding = found.encoding;
+        return change;
+    };
+    const TextRule rule(found.encoding.charset);
+    const auto& searchBytes = search.in(rule.charset());
+    const auto& replacementBytes = replacement.in(rule.charset());
+    if (!searchBytes || !replacementBytes) {
+        return failed(Problem::TextNotInEncoding);
+    }
     NewBook newBook(path, book);
     // The search text as its own replacement changes nothing: it is only
     // checked that the book is plain text, as for any other search.
-    const std::string_view searched = search == replacement ? std::string_view() : search;
-    Replacer replacing(searched, replacement, newBook, buffers.carried);
-    TextBlocks blocks(book, buffers.blocks);
+    const std::string_view searched = sameTexts ? std::string_view() : *searchBytes;
+    Replacer replacing(rule, searched, *replacementBytes, newBook, buffers.carried);
+    TextBlocks blocks(book, buffers.blocks, rule);
     while (newBook.failure() == FileError::None) {
         const auto block = blocks.next();
         if (!block) {
-            return BookChange::failed(Problem::CannotRead);
+            return failed(Problem::CannotRead);
         }
-        replacing.feed(block->text, block->last || !block->after.empty());
+        const bool textEnds = block->last || !block->after.empty();
+        // A book whose bytes leave the encoding found at its start would be
+        // searched by the wrong rule.
+        if (!rule.wellFormed(block->text, textEnds)) {
+            return failed(Problem::MixedEncoding);
+        }
+        replacing.feed(block->text, textEnds);
         // Only a run of end-of-text marks may follow a book's text: anything
-        // else there (NUL, UTF-16 text) is no GBK text, which a replacement
-        // would damage.
-        if (!onlyEndMarks(block->after)) {
-            return BookChange::failed(Problem::NotPlainText);
+        // else there (NUL, binary data) is no plain text, which a
+        // replacement would damage.
+        if (!rule.onlyEndMarks(block->after)) {
+            return failed(Problem::NotPlainText);
         }
         newBook.keep(block->after);
         if (block->last) {
@@ -192,12 +219,11 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book,
         }
     }
     if (newBook.failure() != FileError::None) {
-        return BookChange::failed(writeProblem(newBook.failure()));
+        return failed(writeProblem(newBook.failure()));
     }
-    if (!newBook.changed()) {
-        return {};
-    }
-    return {newBook.release(), std::nullopt};
+    BookChange change{newBook.changed() ? newBook.release() : std::nullopt, std::nullopt,
+                      replacing.occurrences(), found.encoding};
+    return change;
 }
 
 }  // namespace
@@ -205,21 +231,23 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book,
 ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
                              const ByteText& replacement, const BookReported& onReported) {
     ReplaceResult result;
-    BookOutcomes report(
-        paths, [&](const ByteText& book, const std::optional<Problem>& problem, bool changed) {
-            if (changed) {
-                result.changed.push_back(book);
-            }
-            if (onReported) {
-                onReported(book, problem, changed);
-            }
-        });
+    BookOutcomes report(paths, [&](const ByteText& book, const BookOutcome& outcome) {
+        if (outcome.changed) {
+            result.changed.push_back(book);
+        }
+        if (onReported) {
+            onReported(book, outcome);
+        }
+    });
     Buffers buffers;
+    TypedText searched(search);
+    TypedText replacing(replacement);
+    const bool sameTexts = search == replacement;
     // Locked for the whole run, so that no other run changes the book
     // between its reading and its replacement.
     changeBooks(paths, platform::Access::ReadOnly, readProblem, report,
                 [&](const ByteText& path, const platform::OsFile& book) {
-                    return replaceInBook(path, book, search.bytes(), replacement.bytes(), buffers);
+                    return replaceInBook(path, book, searched, replacing, sameTexts, buffers);
                 });
     result.failures = report.failures();
     return result;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "books/book_encoding.h"
 #include "books/file_name.h"
 #include "core/block_size.h"
 #include "core/character_rule.h"
@@ -13,6 +14,7 @@
 #include "core/pending_file.h"
 #include "core/platform.h"
 #include "core/text_file.h"
+#include "core/text_rule.h"
 #include "core/writer_lock.h"
 
 namespace juanzhi {
@@ -70,13 +72,101 @@ class HeadingMarks {
     bool ended_ = false;  // a stop byte ended the line's text
 };
 
+// How the lines of a book in its own encoding are found and judged: a line
+// is a heading when the same line in GBK is one, so a book in another
+// encoding has its lines that hold "第" put into GBK to be judged.
+class LineReader {
+  public:
+    explicit LineReader(Charset charset)
+        : rule_(charset),
+          native_(charset == Charset::Gbk || charset == Charset::Gb18030),
+          chapterStart_(textInCharset(ByteText(ChapterStart), charset).value_or(std::string())) {}
+
+    std::size_t lineFeedBytes() const { return rule_.lineFeed().size(); }
+
+    // The next line feed at or after `at`, in a buffer whose line starts at
+    // `lineStart` (a character start).
+    std::size_t nextLineFeed(std::string_view bytes, std::size_t lineStart, std::size_t at) const {
+        if (!native_) {
+            return rule_.findLineFeed(bytes, at);
+        }
+        // A line break is a byte of its own unless it is the second byte of
+        // a pair; only the run of high bytes in front of it tells.
+        for (std::size_t lineEnd = bytes.find('\n', at); lineEnd != NotFound;
+             lineEnd = bytes.find('\n', lineEnd + 1)) {
+            if (isCharacterStart(bytes, lineStart, lineEnd)) {
+                return lineEnd;
+            }
+        }
+        return NotFound;
+    }
+
+    // The end of the part of a long line that can be looked through now:
+    // a character cut by the end of the buffer waits.
+    std::size_t wholeUpTo(std::string_view bytes, std::size_t lineStart) const {
+        if (native_) {
+            return walkToCharacterStart(bytes, lineStart, bytes.size() - 1);
+        }
+        return bytes.size() - rule_.unfinishedTail(bytes.substr(lineStart));
+    }
+
+    // The line's text as GBK judges it: the same bytes, or the line put
+    // into the program's code page; nothing when it holds no "第" or does
+    // not convert.
+    std::optional<std::string> inGbk(std::string_view line) const {
+        if (native_) {
+            return std::string(line);
+        }
+        const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
+        if (chapterStart_.empty() || rule_.find(text, chapterStart_) == NotFound) {
+            return std::nullopt;
+        }
+        const auto converted = textFromCharset(rule_.charset(), text);
+        if (!converted) {
+            return std::nullopt;
+        }
+        return std::string(converted->bytes());
+    }
+
+    bool isHeading(std::string_view line) const {
+        if (native_) {
+            return isChapterHeading(line);
+        }
+        const auto gbk = inGbk(line);
+        return gbk && isChapterHeading(*gbk);
+    }
+
+    // Adds a part of a long line to its marks; `gbkOffset` counts what has
+    // been added so far, as GBK bytes. Returns the part's length in GBK.
+    std::size_t addPart(HeadingMarks& marks, std::string_view part, std::size_t gbkOffset) const {
+        if (native_) {
+            marks.add(part, gbkOffset);
+            return part.size();
+        }
+        const std::string_view text = part.substr(0, rule_.textLengthBeforeStop(part));
+        const auto converted = textFromCharset(rule_.charset(), text);
+        const std::string gbk = converted ? std::string(converted->bytes()) : std::string();
+        // A stop ends the line's text for the marks too.
+        marks.add(text.size() < part.size() ? gbk + std::string(1, '\0') : gbk, gbkOffset);
+        return gbk.size();
+    }
+
+  private:
+    TextRule rule_;
+    bool native_;
+    std::string chapterStart_;
+};
+
 // The boundaries of the pieces: 0, the offset of every heading line at
 // least MinimumPieceBytes after the one kept before it, the book's size (as
 // pruneBoundaries keeps them, pruned as they are found so that only the
-// kept ones are held). Nothing when the book cannot be read.
+// kept ones are held). Lines are looked for after the book's byte-order
+// mark (`start` bytes). Nothing when the book cannot be read.
 // Memory stays within two blocks: of a line longer than a block, what has
 // been looked through is kept only as its marks.
-std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& book) {
+std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& book,
+                                                        const LineReader& lines,
+                                                        std::int64_t start) {
     std::vector<std::int64_t> boundaries{0};
     const auto heading = [&boundaries](std::int64_t offset) {
         if (offset - boundaries.back() >= MinimumPieceBytes) {
@@ -84,22 +174,24 @@ std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& 
         }
     };
     std::string buffer;
-    std::int64_t bufferOffset = 0;  // where buffer[0] is in the book
+    std::int64_t bufferOffset = start;  // where buffer[0] is in the book
     std::size_t lineStart = 0;
     std::size_t at = 0;                    // where the search for the next line break goes on
     std::size_t folded = 0;                // bytes of the current line already looked through
+    std::size_t foldedGbk = 0;             // the same, counted as GBK bytes
     std::optional<HeadingMarks> longLine;  // the marks of those bytes
     const auto lineIsHeading = [&](std::string_view rest) {
         if (!longLine) {
-            return isChapterHeading(rest);
+            return lines.isHeading(rest);
         }
-        longLine->add(rest, folded);
+        lines.addPart(*longLine, rest, foldedGbk);
         return longLine->isHeading();
     };
     const auto lineOffset = [&] {
         return bufferOffset + static_cast<std::int64_t>(lineStart) -
                static_cast<std::int64_t>(folded);
     };
+    const std::size_t lineFeed = lines.lineFeedBytes();
     bool atEnd = false;
     while (!atEnd) {
         buffer.erase(0, lineStart);
@@ -117,35 +209,33 @@ std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& 
         buffer.resize(kept + *got);
         atEnd = *got == 0;
 
-        // A line break is a byte of its own unless it is the second byte of
-        // a pair; only the run of high bytes in front of it tells.
         const std::string_view bytes = buffer;
-        for (std::size_t lineEnd = bytes.find('\n', at); lineEnd != NotFound;
-             lineEnd = bytes.find('\n', lineEnd + 1)) {
-            if (!isCharacterStart(bytes, lineStart, lineEnd)) {
-                continue;
-            }
+        for (std::size_t lineEnd = lines.nextLineFeed(bytes, lineStart, at); lineEnd != NotFound;
+             lineEnd = lines.nextLineFeed(bytes, lineStart, lineEnd + lineFeed)) {
             if (lineIsHeading(bytes.substr(lineStart, lineEnd - lineStart))) {
                 heading(lineOffset());
             }
-            lineStart = lineEnd + 1;
+            lineStart = lineEnd + lineFeed;
             folded = 0;
+            foldedGbk = 0;
             longLine.reset();
         }
-        // What follows the last line break has been looked through.
-        at = bytes.size();
+        // What follows the last line break has been looked through, but
+        // for the start of a line feed that the next block completes.
+        at = std::max(lineStart, bytes.size() - std::min(bytes.size(), lineFeed - 1));
         if (!atEnd && bytes.size() - lineStart > BlockBytes) {
-            // Looked through up to its last character start; a lead byte
-            // at the end still waits for its second byte.
-            const std::size_t end = walkToCharacterStart(bytes, lineStart, bytes.size() - 1);
+            // Looked through up to its last whole character; one cut by the
+            // end of the block waits for the rest of it.
+            const std::size_t end = lines.wholeUpTo(bytes, lineStart);
             if (!longLine) {
                 longLine.emplace();
             }
-            longLine->add(bytes.substr(lineStart, end - lineStart), folded);
+            foldedGbk +=
+                lines.addPart(*longLine, bytes.substr(lineStart, end - lineStart), foldedGbk);
             folded += end - lineStart;
             bufferOffset += static_cast<std::int64_t>(end);
             buffer.erase(0, end);
-            at = buffer.size();
+            at = buffer.size() - std::min(buffer.size(), lineFeed - 1);
             lineStart = 0;
         }
     }
@@ -236,7 +326,17 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
         return result;
     }
     const platform::OsFile& book = *opened.file;
-    const auto scanned = scanBoundaries(book);
+    std::string block(BlockBytes, '\0');
+    const BookEncoding found = findBookEncoding(book, block);
+    if (found.problem) {
+        result.failures.push_back({bookPath, *found.problem});
+        return result;
+    }
+    // Every piece starts with the book's mark, so that each opens in its
+    // encoding in a reader; the first has the book's own.
+    const std::string_view mark = byteOrderMark(found.encoding);
+    const auto scanned = scanBoundaries(book, LineReader(found.encoding.charset),
+                                        static_cast<std::int64_t>(mark.size()));
     if (!scanned) {
         result.failures.push_back({bookPath, Problem::CannotRead});
         return result;
@@ -273,7 +373,6 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
             failed(result.piece(static_cast<std::int64_t>(number)), writeProblem(committed));
         }
     });
-    std::string block(BlockBytes, '\0');
     for (std::int64_t number = 1; number <= pieceCount && result.failures.empty(); ++number) {
         const ByteText path = piecePath(folder, pieceName, number, numbering);
         // Written beside its name and moved there once whole; a link of
@@ -285,6 +384,13 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
             break;
         }
         const auto index = static_cast<std::size_t>(number - 1);
+        if (number > 1 && !mark.empty()) {
+            why = piece->append(mark);
+            if (why != FileError::None) {
+                failed(path, writeProblem(why));
+                break;
+            }
+        }
         const Copy copied =
             copyRange(book, boundaries[index], boundaries[index + 1], *piece, block, why);
         if (copied != Copy::Done) {

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/commands.h"
 #include "core/code_page.h"
+#include "core/encoding.h"
 #include "core/platform.h"
 
 namespace juanzhi::cli {
@@ -56,7 +58,7 @@ std::string parseErrorText(const CLI::Error& error) {
         return at == std::string::npos ? std::string() : what.substr(0, at);
     };
     if (what.find("subcommand") != std::string::npos) {
-        return "缺少命令（rename、merge、split、replace 或 insert）";
+        return "缺少命令（rename、merge、split、replace、insert、detect 或 convert）";
     }
     if (const std::string name = before(" is required"); !name.empty()) {
         return "缺少 " + name;
@@ -85,6 +87,7 @@ struct Request {
     std::string content;
     bool secondLine = false;
     bool endOfFile = false;
+    std::string encoding;
 };
 
 // Turns what was typed into code-page bytes, or says what cannot be
@@ -144,8 +147,10 @@ int usageError(const Console& console, std::string_view message) {
 
 int runCommandLine(const std::vector<std::string>& arguments, const Console& console) {
     CLI::App app(
-        "卷帙坊命令行：批量处理 GBK（代码页 936）的 txt 电子书。\n"
-        "文字和文件名以 UTF-8 输入；书的内容从不重新编码。",
+        "卷帙坊命令行：批量处理 txt 电子书。\n"
+        "每本书按它自己的编码（GBK、GB18030、Big5、UTF-8 或 UTF-16）读写，\n"
+        "输入的文字换成书的编码；书中没有改到的字节原样保留。\n"
+        "文字和文件名以 UTF-8 输入。",
         std::string(ProgramName));
     speakChinese(app);
     app.require_subcommand(1);
@@ -160,6 +165,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
 
     CLI::App* merge = command(app, "merge", "按给出的顺序把多本书合并为一本。");
     merge->add_option("-o,--output", request.output, "合并成的书（已有则替换）")->required();
+    merge->add_option("--encoding", request.encoding,
+                      "合并成的书的编码（默认为第一本书的编码）：" + std::string(encodingNames()));
     merge->add_option("FILE", request.books, "书，按合并的顺序")->required();
 
     CLI::App* split =
@@ -180,6 +187,15 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     insert->add_option("--text", request.content, "要插入的一行")->required();
     insert->add_option("FILE", request.books, "书")->required();
 
+    CLI::App* detect = command(app, "detect", "显示每本书的编码，以及有多确定。");
+    detect->add_option("FILE", request.books, "书")->required();
+
+    CLI::App* convert =
+        command(app, "convert", "把每本书改存为一种编码（无损才改存，已是该编码的书不动）。");
+    convert->add_option("--to", request.encoding, "目标编码：" + std::string(encodingNames()))
+        ->required();
+    convert->add_option("FILE", request.books, "书")->required();
+
     std::vector<const char*> argv;
     argv.reserve(arguments.size());
     for (const std::string& argument : arguments) {
@@ -192,26 +208,37 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         return code == 0 ? AllDone : UsageError;
     }
 
-    Converter convert(console);
-    const auto books = convert.books(request.books);
+    Converter typed(console);
+    const auto books = typed.books(request.books);
     if (!books) {
         return UsageError;
     }
 
+    std::optional<Encoding> encoding;
+    if (!request.encoding.empty() && !(encoding = encodingNamed(request.encoding))) {
+        return usageError(console, "没有这种编码：" + request.encoding + "（可用的有 " +
+                                       std::string(encodingNames()) + "）");
+    }
     if (rename->parsed()) {
         return renameCommand(*books, console);
     }
+    if (detect->parsed()) {
+        return detectCommand(*books, console);
+    }
+    if (convert->parsed()) {
+        return convertCommand(*books, *encoding, console);
+    }
     if (merge->parsed()) {
-        const auto output = convert.path(request.output, "-o 的文件名");
-        return output ? mergeCommand(*books, *output, console) : UsageError;
+        const auto output = typed.path(request.output, "-o 的文件名");
+        return output ? mergeCommand(*books, *output, encoding, console) : UsageError;
     }
     if (split->parsed()) {
-        const auto folder = convert.path(request.folder, "--out 的文件夹名");
+        const auto folder = typed.path(request.folder, "--out 的文件夹名");
         if (!folder) {
             return UsageError;
         }
         std::optional<ByteText> name;
-        if (request.name && !(name = convert.path(*request.name, "--name 的名字"))) {
+        if (request.name && !(name = typed.path(*request.name, "--name 的名字"))) {
             return UsageError;
         }
         // Every piece would fail alike.
@@ -225,14 +252,14 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         if (request.search.empty()) {
             return usageError(console, "--search 为空，没有要查找的文字");
         }
-        const auto search = convert.text(request.search, "--search 的文字");
-        const auto replacement = convert.text(request.replacement, "--with 的文字");
+        const auto search = typed.text(request.search, "--search 的文字");
+        const auto replacement = typed.text(request.replacement, "--with 的文字");
         if (!search || !replacement) {
             return UsageError;
         }
         return replaceCommand(*books, *search, *replacement, console);
     }
-    const auto content = convert.text(request.content, "--text 的文字");
+    const auto content = typed.text(request.content, "--text 的文字");
     if (!content) {
         return UsageError;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "books/book_encoding.h"
+#include "books/convert.h"
 #include "books/merge.h"
 #include "books/rename.h"
 #include "books/replace.h"
@@ -20,6 +22,15 @@ std::string shown(const ByteText& path) {
     return codePageToUtf8Shown(path);
 }
 
+// A book's path, and its encoding where that is not GBK.
+std::string shown(const ByteText& path, Encoding encoding) {
+    std::string line = shown(path);
+    if (encoding != Encoding{}) {
+        line.append(" [").append(encodingLabel(encoding)).append("]");
+    }
+    return line;
+}
+
 // The lines of one run: what was done on `out`, what failed on `err`, and
 // the progress line kept out of their way.
 class BatchReport {
@@ -32,11 +43,12 @@ class BatchReport {
         console_.out << line << '\n';
     }
 
-    void failed(const Failure& failure) {
+    void failed(const Failure& failure, Encoding encoding = {}) {
         progress_.clear();
         // What was done so far comes first, as it happened.
         console_.out.flush();
-        console_.err << shown(failure.path) << ": " << problemText(failure.problem) << '\n';
+        console_.err << shown(failure.path, encoding) << ": " << problemText(failure.problem)
+                     << '\n';
         anyFailed_ = true;
     }
 
@@ -68,9 +80,9 @@ int renameCommand(const std::vector<ByteText>& books, const Console& console) {
     // each line still comes as soon as its book is known.
     renameBooks(books, [&report](const ByteText& book, const RenameResult& result) {
         if (result.problem) {
-            report.failed({book, *result.problem});
+            report.failed({book, *result.problem}, result.encoding);
         } else {
-            report.done(shown(book).append(Arrow).append(shown(result.path)));
+            report.done(shown(book, result.encoding).append(Arrow).append(shown(result.path)));
         }
         report.advance();
     });
@@ -78,12 +90,12 @@ int renameCommand(const std::vector<ByteText>& books, const Console& console) {
 }
 
 int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
-                 const Console& console) {
+                 std::optional<Encoding> encoding, const Console& console) {
     BatchReport report(console, books.size());
-    const MergeResult result =
-        mergeBooks(books, output, [&report](const ByteText&) { report.advance(); });
+    const MergeResult result = mergeBooks(
+        books, output, [&report](const ByteText&) { report.advance(); }, encoding);
     if (result.written) {
-        const std::string into = std::string(Arrow).append(shown(output));
+        const std::string into = std::string(Arrow).append(shown(output, result.encoding));
         for (const ByteText& book : books) {
             const bool failed = std::any_of(result.failures.begin(), result.failures.end(),
                                             [&book](const Failure& f) { return f.path == book; });
@@ -129,16 +141,20 @@ int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
     BatchReport report(console, books.size());
     // The whole batch at once, so that its books wait for the disk together;
     // each line still comes as soon as its book is known.
-    replaceInBooks(
-        books, search, replacement,
-        [&report](const ByteText& book, const std::optional<Problem>& problem, bool changed) {
-            if (problem) {
-                report.failed({book, *problem});
-            } else {
-                report.done(shown(book).append(changed ? ": 已改动" : ": 无改动"));
-            }
-            report.advance();
-        });
+    replaceInBooks(books, search, replacement,
+                   [&report](const ByteText& book, const BookOutcome& outcome) {
+                       if (outcome.problem) {
+                           report.failed({book, *outcome.problem}, outcome.encoding);
+                       } else if (outcome.changed) {
+                           report.done(shown(book, outcome.encoding)
+                                           .append(": 已改动，替换 ")
+                                           .append(std::to_string(outcome.occurrences))
+                                           .append(" 处"));
+                       } else {
+                           report.done(shown(book, outcome.encoding).append(": 无改动"));
+                       }
+                       report.advance();
+                   });
     return report.exitCode();
 }
 
@@ -146,14 +162,54 @@ int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const
                   const Console& console) {
     BatchReport report(console, books.size());
     insertIntoBooks(books, places, content,
-                    [&report](const ByteText& book, const std::optional<Problem>& problem, bool) {
-                        if (problem) {
-                            report.failed({book, *problem});
+                    [&report](const ByteText& book, const BookOutcome& outcome) {
+                        if (outcome.problem) {
+                            report.failed({book, *outcome.problem}, outcome.encoding);
                         } else {
-                            report.done(shown(book).append(": 已插入"));
+                            report.done(shown(book, outcome.encoding).append(": 已插入"));
                         }
                         report.advance();
                     });
+    return report.exitCode();
+}
+
+int detectCommand(const std::vector<ByteText>& books, const Console& console) {
+    BatchReport report(console, books.size());
+    for (const ByteText& book : books) {
+        const BookDetection found = detectBook(book);
+        if (found.problem) {
+            report.failed({book, *found.problem});
+        } else if (found.detection.unreadable != Unreadable::None) {
+            report.done(
+                shown(book).append(": ").append(unreadableLabel(found.detection.unreadable)));
+        } else {
+            report.done(shown(book)
+                            .append(": ")
+                            .append(encodingLabel(found.detection.encoding))
+                            .append("，")
+                            .append(certaintyLabel(found.detection.certainty)));
+        }
+        report.advance();
+    }
+    return report.exitCode();
+}
+
+int convertCommand(const std::vector<ByteText>& books, Encoding encoding, const Console& console) {
+    BatchReport report(console, books.size());
+    convertBooks(books, encoding, [&](const ByteText& book, const BookOutcome& outcome) {
+        if (outcome.problem) {
+            report.failed({book, *outcome.problem}, outcome.encoding);
+        } else if (outcome.changed) {
+            report.done(shown(book)
+                            .append(": ")
+                            .append(encodingLabel(outcome.encoding))
+                            .append(Arrow)
+                            .append(encodingLabel(encoding)));
+        } else {
+            report.done(shown(book).append(": 已是 ").append(encodingLabel(encoding)));
+        }
+        report.advance();
+    });
     return report.exitCode();
 }
 

@@ -7,6 +7,7 @@
 #include "books/insert.h"
 #include "books/split.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 
 namespace juanzhi::cli {
 
@@ -25,11 +26,12 @@ struct Console {
     bool errIsTerminal = false;
 };
 
-// The five jobs, each over one `books` operation, with paths and texts
+// The jobs, each over one `books` operation, with paths and texts
 // already in the code page. Each returns the exit code of its run.
 int renameCommand(const std::vector<ByteText>& books, const Console& console);
+// Without an encoding, the output takes the first book's.
 int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
-                 const Console& console);
+                 std::optional<Encoding> encoding, const Console& console);
 // Without a name, the pieces are named after the book's title.
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
                  const ByteText& folder, const Console& console);
@@ -37,5 +39,8 @@ int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
                    const ByteText& replacement, const Console& console);
 int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const ByteText& content,
                   const Console& console);
+// One line a book: its encoding and how sure that is.
+int detectCommand(const std::vector<ByteText>& books, const Console& console);
+int convertCommand(const std::vector<ByteText>& books, Encoding encoding, const Console& console);
 
 }  // namespace juanzhi::cli

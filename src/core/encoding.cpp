@@ -343,8 +343,29 @@ std::optional<std::string> convertText(Charset from, Charset to, std::string_vie
 // ---- detection ----
 
 void EncodingDetector::feed(std::string_view bytes) {
-    for (const char c : bytes) {
-        feedByte(static_cast<unsigned char>(c));
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    const auto printable = [](const unsigned char* word) {
+        for (int i = 0; i < 8; ++i) {
+            if (word[i] < 0x20 || word[i] > 0x7E) {
+                return false;
+            }
+        }
+        return true;
+    };
+    while (at < end) {
+        // Runs of printable ASCII, between two characters of every reading:
+        // only counted. A book may begin with pages of them.
+        if (end - at >= 8 && start_.size() >= 4 && bytes_ % 2 == 0 && utf8Needed_ == 0 &&
+            pairState_ == 0 && printable(at)) {
+            bytes_ += 8;
+            units_ += 4;
+            asciiPairs_ += 4;
+            lastWasZero_ = false;
+            at += 8;
+            continue;
+        }
+        feedByte(*at++);
     }
 }
 
@@ -353,19 +374,25 @@ void EncodingDetector::feedByte(unsigned char byte) {
         start_.push_back(static_cast<char>(byte));
     }
     const bool odd = bytes_ % 2 != 0;
+    const std::size_t quarter = bytes_ % 4;
     ++bytes_;
 
     if (byte == 0) {
-        ++zeroAt_[odd ? 1 : 0];
+        ++zeroAt_[quarter];
         zeroRuns_ += lastWasZero_ ? 1 : 0;
     }
     lastWasZero_ = byte == 0;
     if (odd) {
         const auto little = static_cast<char16_t>(unitByte_ | (byte << 8));
         const auto big = static_cast<char16_t>((unitByte_ << 8) | byte);
-        textUnits_[0] += fitsText(little) ? 1U : 0U;
-        textUnits_[1] += fitsText(big) ? 1U : 0U;
         ++units_;
+        const auto printable = [](unsigned c) { return c >= 0x20 && c <= 0x7E; };
+        if (printable(unitByte_) && printable(byte)) {
+            ++asciiPairs_;
+        } else {
+            textUnits_[0] += fitsText(little) ? 1U : 0U;
+            textUnits_[1] += fitsText(big) ? 1U : 0U;
+        }
     } else {
         unitByte_ = byte;
     }
@@ -431,6 +458,13 @@ void EncodingDetector::feedByte(unsigned char byte) {
             }
             if (lead_ < 0xA1 || lead_ > 0xF9 || !((byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1)) {
                 ++notBig5_;
+            } else {
+                // Big5's frequent characters are A440-C67E; GB2312's first
+                // level is B0A1-D7FE.
+                const bool big5Frequent = lead_ >= 0xA4 && lead_ <= 0xC6;
+                const bool gbFrequent = lead_ >= 0xB0 && lead_ <= 0xD7 && byte >= 0xA1;
+                big5Only_ += big5Frequent && !gbFrequent ? 1U : 0U;
+                gbOnly_ += gbFrequent && !big5Frequent ? 1U : 0U;
             }
             break;
         case 2:
@@ -449,7 +483,7 @@ void EncodingDetector::feedByte(unsigned char byte) {
 }
 
 bool EncodingDetector::decided() const {
-    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1];
+    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
     return (start_.size() >= 4 && result(false).certainty == Certainty::Marked) ||
            (zeros > 0 && bytes_ >= 16384) || nonAscii_ >= 4096 || controls_ >= 64;
 }
@@ -472,30 +506,42 @@ Detection EncodingDetector::result(bool complete) const {
         return {{Charset::Gb18030, true}, Certainty::Marked};
     }
 
-    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1];
+    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
     if (zeros > 0) {
         // ASCII and Chinese punctuation in UTF-16 hold zero bytes; read
         // the right way round, nearly every unit is a character of a text.
         const bool oddLength = complete && bytes_ % 2 != 0;
+        // Two ASCII bytes read as one unit look like a Chinese character:
+        // they tell nothing, and an ASCII text with a NUL is mostly them.
         const bool little = textUnits_[0] >= textUnits_[1];
         const std::uint64_t fitting = textUnits_[little ? 0 : 1];
-        if (units_ > 0 && fitting * 100 >= units_ * 95) {
+        const std::uint64_t telling = units_ - asciiPairs_;
+        // A handful of units is too few to tell.
+        if (telling >= 4 && zeros >= 2 && asciiPairs_ * 2 <= units_ &&
+            fitting * 100 >= telling * 95) {
             if (oddLength) {
                 return {{}, Certainty::Sure, Unreadable::DamagedUtf16};
             }
             return {{little ? Charset::Utf16Le : Charset::Utf16Be, false}, Certainty::Sure};
         }
-        if (zeros * 100 >= bytes_) {
-            // UTF-32 holds two or three zero bytes in every four.
-            if (zeroRuns_ * 3 >= zeros && zeros * 2 >= bytes_) {
-                return {{}, Certainty::Likely, Unreadable::Utf32};
-            }
-            if (zeroRuns_ * 3 < zeros) {
-                return {{}, Certainty::Likely, Unreadable::DamagedUtf16};
-            }
-            return {{}, Certainty::Likely, Unreadable::Binary};
+        // UTF-32 has the two high bytes of every four zero (for every
+        // character Chinese text uses), and the lowest byte hardly ever.
+        const std::uint64_t groups = bytes_ / 4;
+        const auto zeroPair = [&](std::size_t a, std::size_t b, std::size_t low) {
+            return zeroAt_[a] * 10 >= groups * 9 && zeroAt_[b] * 10 >= groups * 9 &&
+                   zeroAt_[low] * 2 < groups;
+        };
+        if (groups >= 2 && (zeroPair(2, 3, 0) || zeroPair(0, 1, 3))) {
+            return {{}, Certainty::Likely, Unreadable::Utf32};
         }
-        // A few NULs in a text: the jobs refuse it as no plain text.
+        // Many zero bytes: UTF-16 out of step (a byte lost or added) when
+        // they stand alone, as in UTF-16; data when they come in runs. A
+        // few NULs in a text make it no plain text, as jobs then say.
+        if (zeros >= 4 && zeros * 100 >= bytes_) {
+            return {{},
+                    Certainty::Likely,
+                    zeroRuns_ * 3 < zeros ? Unreadable::DamagedUtf16 : Unreadable::Binary};
+        }
     }
     if (controls_ * 100 >= bytes_ && controls_ > 0) {
         return {{}, Certainty::Likely, Unreadable::Binary};
@@ -514,10 +560,11 @@ Detection EncodingDetector::result(bool complete) const {
         return {{Charset::Gb18030, false}, Certainty::Sure};
     }
     // Big5 puts two characters in five, and its punctuation, on second
-    // bytes 0x40-0x7E, which GBK's frequent characters never use; and it
-    // has no pairs in GBK's first rows, which GBK's own extra characters
-    // fill.
-    if (pairs_ >= 4 && notBig5_ == 0 && badPairs_ == 0 && lowTrails_ * 5 >= pairs_) {
+    // bytes 0x40-0x7E, which GBK's frequent characters never use; it has
+    // no pairs in GBK's first rows, which GBK's own extra characters fill;
+    // and its text falls in its frequent block far more than in GB2312's.
+    if (pairs_ >= 4 && notBig5_ == 0 && badPairs_ == 0 && lowTrails_ * 5 >= pairs_ &&
+        big5Only_ >= 2 * gbOnly_ + 2) {
         return {{Charset::Big5, false}, Certainty::Likely};
     }
     return {{Charset::Gbk, false}, pairs_ >= 16 ? Certainty::Likely : Certainty::Assumed};

@@ -95,14 +95,15 @@ class EncodingDetector {
 
     std::string start_;  // the first bytes, for a mark
     std::uint64_t bytes_ = 0;
-    std::uint64_t zeroAt_[2] = {0, 0};  // zero bytes at even and odd offsets
-    std::uint64_t zeroRuns_ = 0;        // zero bytes next to another zero byte
-    std::uint64_t controls_ = 0;        // bytes no text holds
+    std::uint64_t zeroAt_[4] = {0, 0, 0, 0};  // zero bytes by offset, modulo 4
+    std::uint64_t zeroRuns_ = 0;              // zero bytes next to another zero byte
+    std::uint64_t controls_ = 0;              // bytes no text holds
     std::uint64_t nonAscii_ = 0;
     bool lastWasZero_ = false;
     // UTF-16 read both ways: units that fit a text, and all units.
     std::uint64_t textUnits_[2] = {0, 0};
     std::uint64_t units_ = 0;
+    std::uint64_t asciiPairs_ = 0;  // units of two printable ASCII bytes: ASCII text, either way
     unsigned char unitByte_ = 0;
     // UTF-8.
     bool utf8Valid_ = true;
@@ -115,6 +116,8 @@ class EncodingDetector {
     std::uint64_t pairs_ = 0;
     std::uint64_t lowTrails_ = 0;  // second byte 0x40-0x7E
     std::uint64_t notBig5_ = 0;    // pairs Big5 has no place for
+    std::uint64_t big5Only_ = 0;   // in Big5's frequent block, not in GB2312's first level
+    std::uint64_t gbOnly_ = 0;     // in GB2312's first level, not in Big5's frequent block
     std::uint64_t fourBytes_ = 0;  // GB18030 four-byte characters
     std::uint64_t badPairs_ = 0;   // neither GBK nor GB18030
 };

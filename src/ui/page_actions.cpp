@@ -168,9 +168,8 @@ void MainWindow::replaceInListedBooks() {
         const StatusPanel& panel = statusPanel(Page::ReplacePage);
         // Only a book really handled is counted.
         BookCounter counter(panel);
-        const auto counted = [&counter](const ByteText&, const std::optional<Problem>& problem,
-                                        bool) {
-            if (!problem) {
+        const auto counted = [&counter](const ByteText&, const BookOutcome& outcome) {
+            if (!outcome.problem) {
                 counter.countOne();
             }
         };

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QPalette>
+#include <QToolTip>
 
 #include <algorithm>
 
+#include "books/book_encoding.h"
 #include "core/path.h"
 #include "ui/screen_text.h"
 
@@ -95,7 +98,25 @@ bool WorkList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Resize) {
         fitPathColumn();
     }
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos().y());
+        if (row >= 0) {
+            QToolTip::showText(help->globalPos(), bookTip(row), viewport());
+            return true;
+        }
+    }
     return QTableWidget::viewportEvent(event);
+}
+
+// The book's full path and its encoding, found only now: importing many
+// books reads none of them.
+QString WorkList::bookTip(int index) const {
+    const ByteText path = itemText(index, FullPathColumn);
+    const BookEncoding found = findBookEncoding(path);
+    const QString encoding = found.problem ? QString::fromUtf8(problemText(*found.problem))
+                                           : QString::fromUtf8(encodingLabel(found.encoding));
+    return shownText(path) + QStringLiteral("\n") + QString::fromUtf8("编码：") + encoding;
 }
 
 void WorkList::changeEvent(QEvent* event) {

@@ -18,6 +18,9 @@ class WorkList : public QTableWidget {
     Q_OBJECT
 
   public:
+    // What resting the pointer on a row shows: the book's full path and
+    // its encoding.
+    QString bookTip(int index) const;
     enum Column : int { NumberColumn = 0, ShownPathColumn = 1, FullPathColumn = 2 };
     static constexpr std::int32_t ShownPathCapacity = 52;
 

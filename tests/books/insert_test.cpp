@@ -88,7 +88,6 @@ TEST(InsertIntoBooks, BooksThatCannotBeOpenedAreReportedAndTheOthersDone) {
 TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
     const TempFolder folder;
     const std::vector<std::string> notText{
-        std::string("\xFF\xFE\x07\x96\r\0\n\0", 8),  // UTF-16
         std::string("title\r\nbody\0more", 16),
         std::string("\x7F"
                     "ELF\0\0\0\0",
@@ -103,6 +102,11 @@ TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
         paths.push_back(folder.book(std::to_string(i) + ".txt", notText[i]));
         expected.push_back({paths.back(), Problem::NotPlainText});
     }
+    // UTF-32 is text, in no encoding a book is in.
+    const std::string utf32("\xFF\xFE\0\0\x07\x96\0\0\r\0\0\0\n\0\0\0", 16);
+    const ByteText utf32Book = folder.book("utf32.txt", utf32);
+    paths.push_back(utf32Book);
+    expected.push_back({utf32Book, Problem::UnknownEncoding});
     // A run of end-of-text marks at the end is no hindrance.
     const ByteText marked = folder.book("marked.txt", "title\x1A\x1A");
     paths.push_back(marked);
@@ -112,8 +116,9 @@ TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
     for (std::size_t i = 0; i < notText.size(); ++i) {
         EXPECT_TRUE(readAll(paths[i]) == notText[i]) << i;
     }
+    EXPECT_TRUE(readAll(utf32Book) == utf32);
     EXPECT_EQ(readAll(marked), gbkBytes("title完\r\n\x1A\x1A\r\n完\r\n"));
-    EXPECT_EQ(test::namesIn(folder.path()).size(), notText.size() + 1);
+    EXPECT_EQ(test::namesIn(folder.path()).size(), notText.size() + 2);
 }
 
 TEST(InsertIntoBooks, AFullDiskIsReportedAndLeavesTheBookWhole) {

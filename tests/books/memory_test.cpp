@@ -91,7 +91,7 @@ TEST_F(BoundedMemory, AHugeFileOfNothingIsReportedAsNoText) {
                              notText &&
                          replaceInBooks({sparse}, gbk("a"), gbk("b")).failures == notText &&
                          insertIntoBooks({sparse}, {true, true}, gbk("完")) == notText &&
-                         renameBooks({sparse})[0].problem == Problem::NoTitle;
+                         renameBooks({sparse})[0].problem == Problem::NotPlainText;
               }),
               AllowedGrowthMiB);
     EXPECT_EQ(std::filesystem::file_size(folder.file("sparse.txt")), (std::uintmax_t{9} << 30) / 2);

@@ -51,15 +51,16 @@ TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothin
     const ByteText a = folder.book("A.txt", "a");
     const ByteText gone = folder.codePagePath("gone.txt");
     const ByteText folderAsBook = folder.codePagePath("");
-    // Text after a NUL, and UTF-16: either would be cut short at its NUL.
+    // Text after a NUL would be cut short at it; UTF-32 is in no encoding
+    // a book is in.
     const ByteText nulInside = folder.book("nul.txt", std::string("text\0more", 9));
-    const ByteText utf16 = folder.book("utf16.txt", std::string("\xFF\xFE"
-                                                                "a\0b\0",
-                                                                6));
+    const ByteText utf32 = folder.book("utf32.txt", std::string("\xFF\xFE\0\0"
+                                                                "a\0\0\0",
+                                                                8));
     const ByteText b = folder.book("B.txt", "b");
 
     std::vector<ByteText> passed;
-    const std::vector<ByteText> books{a, gone, folderAsBook, nulInside, utf16, b};
+    const std::vector<ByteText> books{a, gone, folderAsBook, nulInside, utf32, b};
     const MergeResult result =
         mergeBooks(books, output(), [&passed](const ByteText& book) { passed.push_back(book); });
 
@@ -69,7 +70,7 @@ TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothin
     EXPECT_EQ(result.failures, (std::vector<Failure>{{gone, Problem::NotFound},
                                                      {folderAsBook, Problem::IsFolder},
                                                      {nulInside, Problem::NotPlainText},
-                                                     {utf16, Problem::NotPlainText}}));
+                                                     {utf32, Problem::UnknownEncoding}}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 5);  // no passing file
 }
 

@@ -92,14 +92,14 @@ TEST_F(ReplaceInBooks, ReportsEachBookInTurnAndListsTheChangedOnes) {
     const ByteText c = folder.book("C.txt", gbkBytes("章"));
     std::vector<std::string> reported;
 
-    const ReplaceResult result = replaceInBooks(
-        {a, b, gone, c}, gbk("章"), gbk("回"),
-        [&](const ByteText& book, const std::optional<Problem>& problem, bool changed) {
-            reported.push_back(std::string(book.bytes().substr(book.size() - 5)) +
-                               (problem   ? " failed"
-                                : changed ? " changed"
-                                          : " unchanged"));
-        });
+    const ReplaceResult result =
+        replaceInBooks({a, b, gone, c}, gbk("章"), gbk("回"),
+                       [&](const ByteText& book, const BookOutcome& outcome) {
+                           reported.push_back(std::string(book.bytes().substr(book.size() - 5)) +
+                                              (outcome.problem   ? " failed"
+                                               : outcome.changed ? " changed"
+                                                                 : " unchanged"));
+                       });
 
     EXPECT_EQ(reported, (std::vector<std::string>{"A.txt changed", "B.txt unchanged",
                                                   "e.txt failed", "C.txt changed"}));
@@ -214,22 +214,20 @@ TEST_F(ReplaceInBooks, AfterAReplacementTheWalkGoesOnFromItsEndAcrossABlockEdge)
 }
 
 TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {
-    // UTF-16 text: GBK bytes replaced in it would damage it.
-    const std::string utf16("\xFF\xFE\x60\x4F\x7D\x59\x0D\x00\x0A\x00", 10);
-    const ByteText book = folder.book("utf16.txt", utf16);
+    // UTF-32 text: bytes replaced in it would damage it.
+    const std::string utf32("\xFF\xFE\0\0\x60\x4F\0\0\x61\0\0\0", 12);
+    const ByteText book = folder.book("utf32.txt", utf32);
     const ByteText nulInText = folder.book("nul.txt", std::string("a\0a\x1A", 4));
     int handled = 0;
 
-    const ReplaceResult result =
-        replaceInBooks({book, nulInText}, raw("a"), raw("b"),
-                       [&](const ByteText&, const std::optional<Problem>& problem, bool) {
-                           handled += problem ? 0 : 1;
-                       });
+    const ReplaceResult result = replaceInBooks(
+        {book, nulInText}, raw("a"), raw("b"),
+        [&](const ByteText&, const BookOutcome& outcome) { handled += outcome.problem ? 0 : 1; });
 
-    EXPECT_EQ(result.failures, (std::vector<Failure>{{book, Problem::NotPlainText},
+    EXPECT_EQ(result.failures, (std::vector<Failure>{{book, Problem::UnknownEncoding},
                                                      {nulInText, Problem::NotPlainText}}));
     EXPECT_EQ(handled, 0);
-    EXPECT_EQ(readAll(book), utf16);
+    EXPECT_EQ(readAll(book), utf32);
     EXPECT_EQ(readAll(nulInText), std::string("a\0a\x1A", 4));
 }
 
@@ -247,11 +245,10 @@ TEST_F(ReplaceInBooks, AReadOnlyBookIsLeftAloneAndReported) {
 
     const int exitCode = test::asOrdinaryUser([&] {
         int handled = 0;
-        const ReplaceResult result =
-            replaceInBooks({ro, plain}, gbk("章"), gbk("回"),
-                           [&](const ByteText&, const std::optional<Problem>& problem, bool) {
-                               handled += problem ? 0 : 1;
-                           });
+        const ReplaceResult result = replaceInBooks(
+            {ro, plain}, gbk("章"), gbk("回"), [&](const ByteText&, const BookOutcome& outcome) {
+                handled += outcome.problem ? 0 : 1;
+            });
         // A book with nothing to replace needs no writing and is handled.
         return result.failures == std::vector<Failure>{{ro, Problem::NoAccess}} && handled == 1 ? 0
                                                                                                 : 1;

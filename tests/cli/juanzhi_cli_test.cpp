@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 
@@ -120,16 +121,23 @@ TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
     const TempFolder folder;
     folder.write("a.txt", gbkBytes("风雪\r\n夜归人，风雪\r\n夜"));
     folder.write("b.txt", gbkBytes("无关"));
+    folder.write("c.txt", testing::encoded(Charset::Utf8, "风雪\r\n夜归人"));
+    folder.write("d.txt", testing::encoded(Charset::Big5, "風雪\r\n夜歸人"));
 
-    // A text of two lines matches across a book's CR LF.
-    const ProgramRun run = runCli(
-        folder, {"replace", "--search", "风雪\n夜", "--with", "晴", "a.txt", "b.txt", "gone.txt"});
+    // A text of two lines matches across a book's CR LF; each book gets the
+    // texts in its own encoding, and one that cannot hold them is left alone.
+    const ProgramRun run = runCli(folder, {"replace", "--search", "风雪\n夜", "--with", "晴",
+                                           "a.txt", "b.txt", "gone.txt", "c.txt", "d.txt"});
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "a.txt: 已改动\nb.txt: 无改动\n");
-    EXPECT_EQ(run.err, "gone.txt: 文件不存在\n");
+    EXPECT_EQ(run.out,
+              "a.txt: 已改动，替换 2 处\nb.txt: 无改动\nc.txt [UTF-8]: 已改动，替换 1 处\n");
+    EXPECT_EQ(run.err,
+              "gone.txt: 文件不存在\nd.txt [Big5]: 输入的文字无法用这本书的编码表示，未改动\n");
     EXPECT_EQ(readAll(folder.file("a.txt")), gbkBytes("晴归人，晴"));
     EXPECT_EQ(readAll(folder.file("b.txt")), gbkBytes("无关"));
+    EXPECT_EQ(readAll(folder.file("c.txt")), testing::encoded(Charset::Utf8, "晴归人"));
+    EXPECT_EQ(readAll(folder.file("d.txt")), testing::encoded(Charset::Big5, "風雪\r\n夜歸人"));
 }
 
 TEST(JuanzhiCli, InsertsAtThePlacesAsked) {

@@ -8,15 +8,19 @@
 #include <QToolTip>
 
 #include "core/path.h"
+#include "support/encoded.h"
 #include "support/gbk.h"
+#include "support/temp_folder.h"
 #include "ui/look.h"
 #include "ui/screen_text.h"
 #include "ui/start_up.h"
 #include "ui/work_list.h"
 
 using juanzhi::ByteText;
+using juanzhi::Charset;
 using juanzhi::test::gbk;
 using juanzhi::test::raw;
+using juanzhi::test::TempFolder;
 using juanzhi::ui::WorkList;
 
 namespace {
@@ -192,9 +196,28 @@ class WorkListTest : public QObject {
             QHelpEvent rest(QEvent::ToolTip, onRow, list.viewport()->mapToGlobal(onRow));
             QApplication::sendEvent(list.viewport(), &rest);
             QTRY_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), longPath);
+            QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), longPath);
             QToolTip::hideText();
         }
+    }
+
+    // Each book's encoding is found when its hint is asked for.
+    void aRowsHintNamesItsBooksEncoding() {
+        const TempFolder folder;
+        const ByteText utf8 =
+            folder.book("u.txt", juanzhi::testing::encoded(Charset::Utf8, "《雪》\r\n正文"));
+        const ByteText big5 =
+            folder.book("b.txt", juanzhi::testing::encoded(Charset::Big5, "《雪中行》作者：某人"));
+        const ByteText binary = folder.book("x.txt", std::string("\x7F"
+                                                                 "ELF\0\0\0\0\x01\x02",
+                                                                 10));
+        WorkList list(nullptr);
+        for (const ByteText& path : {utf8, big5, binary}) {
+            list.setItemPath(list.insertItem(-1, ByteText("1")), path);
+        }
+        QVERIFY(list.bookTip(0).endsWith(QStringLiteral("\n编码：UTF-8")));
+        QVERIFY(list.bookTip(1).endsWith(QStringLiteral("\n编码：Big5")));
+        QVERIFY(list.bookTip(2).contains(QStringLiteral("非文本")));
     }
 
     void selectedRowStaysMarkedWithoutFocus() {

@@ -1,0 +1,98 @@
+#include "books/book_encoding.h"
+
+#include "core/block_size.h"
+
+namespace juanzhi {
+
+namespace {
+
+// A title line lies within this; one read, however the book goes on.
+constexpr std::size_t StartBytes = 16384;
+
+}  // namespace
+
+BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer) {
+    if (buffer.size() < BlockBytes) {
+        buffer.resize(BlockBytes);
+    }
+    EncodingDetector detector;
+    std::int64_t offset = 0;
+    bool complete = false;
+    while (!detector.decided()) {
+        const auto got = book.readAt(offset, buffer.data(), BlockBytes);
+        if (!got) {
+            return {{}, Problem::CannotRead};
+        }
+        if (*got == 0) {
+            complete = true;
+            break;
+        }
+        detector.feed(std::string_view(buffer.data(), *got));
+        offset += static_cast<std::int64_t>(*got);
+    }
+    const Detection found = detector.result(complete);
+    if (found.unreadable == Unreadable::Binary) {
+        return {{}, Problem::NotPlainText};
+    }
+    if (found.unreadable != Unreadable::None) {
+        return {{}, Problem::UnknownEncoding};
+    }
+    return {found.encoding, std::nullopt};
+}
+
+BookEncoding findBookEncoding(const ByteText& path) {
+    const auto book =
+        platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
+    if (!book.file) {
+        return {{}, readProblem(book.error)};
+    }
+    std::string buffer;
+    return findBookEncoding(*book.file, buffer);
+}
+
+Detection detectFromStart(const platform::OsFile& book) {
+    std::string bytes(StartBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const auto got = book.readAt(static_cast<std::int64_t>(filled), bytes.data() + filled,
+                                     bytes.size() - filled);
+        if (!got || *got == 0) {
+            break;
+        }
+        filled += *got;
+    }
+    bytes.resize(filled);
+    return detectEncoding(bytes, filled < StartBytes);
+}
+
+BookDetection detectBook(const ByteText& path) {
+    const auto book =
+        platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
+    if (!book.file) {
+        return {{}, readProblem(book.error)};
+    }
+    std::string buffer(BlockBytes, '\0');
+    EncodingDetector detector;
+    for (std::int64_t offset = 0;;) {
+        const auto got = book.file->readAt(offset, buffer.data(), buffer.size());
+        if (!got) {
+            return {{}, Problem::CannotRead};
+        }
+        if (*got == 0) {
+            break;
+        }
+        detector.feed(std::string_view(buffer.data(), *got));
+        offset += static_cast<std::int64_t>(*got);
+    }
+    return {detector.result(true), std::nullopt};
+}
+
+const std::optional<std::string>& TypedText::in(Charset charset) {
+    auto& slot = converted_[static_cast<std::size_t>(charset)];
+    if (!slot) {
+        slot.emplace(textInCharset(text_, charset));
+    }
+    return *slot;
+}
+
+}  // namespace juanzhi

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "books/failure.h"
+#include "core/byte_text.h"
+#include "core/encoding.h"
+#include "core/platform.h"
+
+namespace juanzhi {
+
+// A book's encoding as a job that reads the whole book needs it: read from
+// its start until it is clear (the job checks the rest as it goes), or why
+// no job may change the book.
+struct BookEncoding {
+    Encoding encoding;
+    std::optional<Problem> problem;
+};
+BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer);
+
+// The same from the book's first bytes only (a block at most): enough for
+// its first line.
+Detection detectFromStart(const platform::OsFile& book);
+
+// A book's encoding as the whole book shows it, for a user who asks; or why
+// the book could not be read.
+struct BookDetection {
+    Detection detection;
+    std::optional<Problem> problem;
+};
+BookDetection detectBook(const ByteText& path);
+
+// The same as findBookEncoding, for a book named by its path.
+BookEncoding findBookEncoding(const ByteText& path);
+
+// A text the user typed, in the program's code page, put into each charset
+// a batch's books are in: once per charset.
+class TypedText {
+  public:
+    explicit TypedText(const ByteText& text) : text_(text) {}
+
+    // Nothing when the charset cannot hold the text.
+    const std::optional<std::string>& in(Charset charset);
+
+  private:
+    ByteText text_;
+    std::array<std::optional<std::optional<std::string>>, 6> converted_;
+};
+
+}  // namespace juanzhi
