@@ -50,19 +50,22 @@ BookEncoding findBookEncoding(const ByteText& path) {
     return findBookEncoding(*book.file, buffer);
 }
 
-Detection detectFromStart(const platform::OsFile& book) {
-    std::string bytes(StartBytes, '\0');
+std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start) {
+    start.assign(StartBytes, '\0');
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const auto got = book.readAt(static_cast<std::int64_t>(filled), bytes.data() + filled,
-                                     bytes.size() - filled);
-        if (!got || *got == 0) {
+    while (filled < start.size()) {
+        const auto got = book.readAt(static_cast<std::int64_t>(filled), start.data() + filled,
+                                     start.size() - filled);
+        if (!got) {
+            return std::nullopt;
+        }
+        if (*got == 0) {
             break;
         }
         filled += *got;
     }
-    bytes.resize(filled);
-    return detectEncoding(bytes, filled < StartBytes);
+    start.resize(filled);
+    return detectEncoding(start, filled < StartBytes);
 }
 
 BookDetection detectBook(const ByteText& path) {

@@ -20,9 +20,10 @@ struct BookEncoding {
 };
 BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer);
 
-// The same from the book's first bytes only (a block at most): enough for
-// its first line.
-Detection detectFromStart(const platform::OsFile& book);
+// The same from the book's first bytes only (16 KiB at most): enough for
+// its first line. `start` gets those bytes; nothing when they cannot be
+// read.
+std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start);
 
 // A book's encoding as the whole book shows it, for a user who asks; or why
 // the book could not be read.

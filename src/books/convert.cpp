@@ -47,6 +47,8 @@ BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encod
         return failed(writeProblem(why));
     }
     why = pending->append(byteOrderMark(to));
+    // A book whose bytes come out the same (ASCII, say) is not written.
+    bool sameBytes = byteOrderMark(from) == byteOrderMark(to);
     const TextRule rule(from.charset);
     std::size_t markLeft = byteOrderMark(from).size();
     TextBlocks blocks(book, blockBuffer, rule);
@@ -72,6 +74,7 @@ BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encod
             return failed(decodeText(from.charset, text) ? Problem::NotConvertible
                                                          : Problem::MixedEncoding);
         }
+        sameBytes = sameBytes && *textIn == text && *marksIn == block->after;
         why = pending->append(*textIn);
         if (why == FileError::None) {
             why = pending->append(*marksIn);
@@ -82,6 +85,11 @@ BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encod
     }
     if (why != FileError::None) {
         return failed(writeProblem(why));
+    }
+    if (sameBytes) {
+        BookChange unchanged;
+        unchanged.encoding = from;
+        return unchanged;
     }
     return {std::move(pending), std::nullopt, 0, from};
 }

@@ -39,29 +39,20 @@ struct TitleLine {
 // or TitleLineBytes after a byte-order mark; one CR at its end is dropped.
 // It is read in the book's own encoding, found from the book's first bytes.
 TitleLine firstLineStart(const platform::OsFile& book) {
-    const Detection found = detectFromStart(book);
-    if (found.unreadable != Unreadable::None) {
+    std::string bytes;
+    const auto found = detectFromStart(book, bytes);
+    if (!found) {
+        return {{}, Problem::CannotRead, {}};
+    }
+    if (found->unreadable != Unreadable::None) {
         return {{},
-                found.unreadable == Unreadable::Binary ? Problem::NotPlainText
-                                                       : Problem::UnknownEncoding,
+                found->unreadable == Unreadable::Binary ? Problem::NotPlainText
+                                                        : Problem::UnknownEncoding,
                 {}};
     }
-    const Encoding encoding = found.encoding;
-    const std::size_t mark = byteOrderMark(encoding).size();
-    std::string bytes(TitleLineBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const auto got = book.readAt(static_cast<std::int64_t>(mark + filled),
-                                     bytes.data() + filled, bytes.size() - filled);
-        if (!got) {
-            return {{}, Problem::CannotRead, encoding};
-        }
-        if (*got == 0) {
-            break;
-        }
-        filled += *got;
-    }
-    bytes.resize(filled);
+    const Encoding encoding = found->encoding;
+    bytes.erase(0, std::min(bytes.size(), byteOrderMark(encoding).size()));
+    bytes.resize(std::min(bytes.size(), TitleLineBytes));
     const TextRule rule(encoding.charset);
     std::size_t length = rule.textLengthBeforeStop(bytes);
     const std::size_t lineBreak = rule.findLineFeed(std::string_view(bytes).substr(0, length));

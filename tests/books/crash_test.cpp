@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "books/convert.h"
 #include "books/insert.h"
 #include "books/merge.h"
 #include "books/rename.h"
@@ -138,6 +139,10 @@ const Job Jobs[] = {
                                            Numbering::Suffix, folder.codePagePath("pieces"))
                                      .failures.size());
      }},
+    {"convert",
+     [](const TempFolder& folder) {
+         return static_cast<int>(convertBooks(books(folder), {Charset::Utf8, true}).size());
+     }},
     {"rename",
      [](const TempFolder& folder) {
          int failed = 0;
@@ -164,7 +169,8 @@ class EveryWritingJob : public testing::TestWithParam<Job> {
     static void prepare(const TempFolder& folder) {
         folder.write("a.txt", bookText("《甲》作者：某人"));
         folder.write("b.txt", bookText("[乙]/某人"));
-        folder.write("c.txt", bookText("丙"));
+        // A book in another encoding takes the same paths in every job.
+        folder.write("c.txt", *convertText(Charset::Gbk, Charset::Utf16Le, bookText("丙")));
         folder.write("合集.txt", "an older merge\r\n");
         fs::create_directory(folder.file("pieces"));
         folder.write("pieces/卷_1.txt", "an older piece\r\n");

@@ -140,6 +140,40 @@ TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
     EXPECT_EQ(readAll(folder.file("d.txt")), testing::encoded(Charset::Big5, "風雪\r\n夜歸人"));
 }
 
+TEST(JuanzhiCli, SaysEachBooksEncodingAndConvertsBooksIntoOne) {
+    const TempFolder folder;
+    folder.write("gbk.txt", gbkBytes("《雪中行》作者：某人\r\n第一章 天色已晚，少年入山。"));
+    folder.write("utf8.txt", "\xEF\xBB\xBF" + testing::encoded(Charset::Utf8, "《雪中行》"));
+    folder.write("utf16.txt", testing::encoded(Charset::Utf16Le, "《雪中行》\r\n第一章\r\n"));
+    folder.write("ascii.txt", "Snow Road\r\n");
+    folder.write("data.bin", std::string("\x7F"
+                                         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                                         16));
+
+    const ProgramRun detected =
+        runCli(folder, {"detect", "gbk.txt", "utf8.txt", "utf16.txt", "ascii.txt", "data.bin"});
+    EXPECT_EQ(detected.exitCode, 0);
+    EXPECT_EQ(detected.out,
+              "gbk.txt: GBK，很可能\n"
+              "utf8.txt: UTF-8（带 BOM），确定（有字节顺序标记）\n"
+              "utf16.txt: UTF-16LE（无 BOM），确定\n"
+              "ascii.txt: GBK，默认（看不出别的编码）\n"
+              "data.bin: 编码无法识别：不是文本\n");
+
+    const ProgramRun converted =
+        runCli(folder, {"convert", "--to", "utf-8", "gbk.txt", "utf16.txt", "ascii.txt"});
+    EXPECT_EQ(converted.exitCode, 0);
+    EXPECT_EQ(converted.out,
+              "gbk.txt: GBK → UTF-8\nutf16.txt: UTF-16LE（无 BOM） → UTF-8\n"
+              "ascii.txt: 已是 UTF-8\n");
+    EXPECT_EQ(readAll(folder.file("utf16.txt")),
+              testing::encoded(Charset::Utf8, "《雪中行》\r\n第一章\r\n"));
+
+    const ProgramRun unknown = runCli(folder, {"convert", "--to", "latin-1", "gbk.txt"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("没有这种编码：latin-1"), std::string::npos);
+}
+
 TEST(JuanzhiCli, InsertsAtThePlacesAsked) {
     struct Case {
         std::vector<std::string> places;

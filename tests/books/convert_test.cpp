@@ -1,0 +1,111 @@
+#include "books/convert.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "books/merge.h"
+#include "books/replace.h"
+#include "core/block_size.h"
+#include "support/encoded.h"
+#include "support/gbk.h"
+#include "support/temp_folder.h"
+
+namespace juanzhi {
+namespace {
+
+using test::gbk;
+using test::readAll;
+using test::TempFolder;
+using testing::encoded;
+
+const std::string Text = "《雪中行》\r\n第一章\r\n　　天色已晚，少年入山。\x1A";
+
+// More than a read block of UTF-8, then GBK: the two books of a careless
+// join. What is read to find the encoding says UTF-8; the rest is not.
+std::string utf8ThenGbk() {
+    std::string joined;
+    while (joined.size() <= std::max<std::size_t>(BlockBytes, 16384)) {
+        joined += encoded(Charset::Utf8, "少年");
+    }
+    return joined + encoded(Charset::Gbk, "少年");
+}
+
+TEST(ConvertBooks, RewritesEachBookWholeAndLeavesTheRestAlone) {
+    const TempFolder folder;
+    const ByteText gbkBook = folder.book("gbk.txt", encoded(Charset::Gbk, Text));
+    const ByteText utf16 = folder.book("utf16.txt", encoded({Charset::Utf16Le, true}, Text));
+    const ByteText already = folder.book("utf8.txt", encoded({Charset::Utf8, true}, Text));
+    std::filesystem::permissions(folder.file("gbk.txt"), std::filesystem::perms(0640));
+    const auto before = std::filesystem::last_write_time(folder.file("utf8.txt"));
+    std::vector<bool> changed;
+
+    const auto failures = convertBooks(
+        {gbkBook, utf16, already}, {Charset::Utf8, true},
+        [&](const ByteText&, const BookOutcome& outcome) { changed.push_back(outcome.changed); });
+
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(changed, (std::vector<bool>{true, true, false}));
+    for (const ByteText& book : {gbkBook, utf16, already}) {
+        EXPECT_EQ(readAll(book), encoded({Charset::Utf8, true}, Text));
+    }
+    EXPECT_EQ(std::filesystem::status(folder.file("gbk.txt")).permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(std::filesystem::last_write_time(folder.file("utf8.txt")), before);
+}
+
+TEST(ConvertBooks, ABookTheEncodingCannotHoldStaysAsItWas) {
+    const TempFolder folder;
+    const std::string simplified = encoded(Charset::Utf8, "简体字的书");
+    const ByteText book = folder.book("book.txt", simplified);
+    const std::string mixed = utf8ThenGbk();
+    const ByteText broken = folder.book("broken.txt", mixed);
+
+    EXPECT_EQ(convertBooks({book}, {Charset::Big5, false}),
+              (std::vector<Failure>{{book, Problem::NotConvertible}}));
+    EXPECT_EQ(readAll(book), simplified);
+    EXPECT_EQ(convertBooks({broken}, {Charset::Gbk, false}),
+              (std::vector<Failure>{{broken, Problem::MixedEncoding}}));
+    EXPECT_TRUE(readAll(broken) == mixed);
+    EXPECT_EQ(test::namesIn(folder.path()).size(), 2U);
+}
+
+TEST(ReplaceInEncodings, ABookWhoseBytesLeaveItsEncodingIsLeftAlone) {
+    const TempFolder folder;
+    // Searched as UTF-8, the GBK part would be searched wrongly.
+    const std::string joined = utf8ThenGbk();
+    const ByteText book = folder.book("joined.txt", joined);
+
+    EXPECT_EQ(replaceInBooks({book}, gbk("少年"), gbk("青年")).failures,
+              (std::vector<Failure>{{book, Problem::MixedEncoding}}));
+    EXPECT_TRUE(readAll(book) == joined);
+}
+
+TEST(MergeEncodings, TheOutputTakesTheFirstBooksEncodingOrTheOneAskedFor) {
+    const TempFolder folder;
+    const ByteText utf8 = folder.book("a.txt", encoded({Charset::Utf8, true}, "第一本"));
+    const ByteText gbkBook = folder.book("b.txt", encoded(Charset::Gbk, "第二本"));
+    const ByteText utf16 = folder.book("c.txt", encoded({Charset::Utf16Be, true}, "第三本"));
+    const ByteText output = folder.codePagePath("合集.txt");
+
+    MergeResult merged = mergeBooks({utf8, gbkBook, utf16}, output);
+    ASSERT_TRUE(merged.written);
+    EXPECT_EQ(readAll(output), encoded({Charset::Utf8, true}, "第一本\r\n第二本\r\n第三本\r\n"));
+
+    merged = mergeBooks({utf8, gbkBook}, output, {}, Encoding{Charset::Utf16Le, true});
+    ASSERT_TRUE(merged.written);
+    EXPECT_EQ(readAll(output), encoded({Charset::Utf16Le, true}, "第一本\r\n第二本\r\n"));
+
+    // Big5 has no form for a simplified character: nothing is written.
+    const std::string older = readAll(output);
+    const ByteText simplified = folder.book("d.txt", encoded(Charset::Gbk, "简体"));
+    merged = mergeBooks({utf8, simplified}, output, {}, Encoding{Charset::Big5, false});
+    EXPECT_FALSE(merged.written);
+    EXPECT_EQ(merged.failures, (std::vector<Failure>{{simplified, Problem::NotConvertible}}));
+    EXPECT_EQ(readAll(output), older);
+}
+
+}  // namespace
+}  // namespace juanzhi
