@@ -107,6 +107,7 @@ TEST_F(RenameBooks, ASecondPressRenamesEachBookOntoItsOwnName) {
     EXPECT_EQ(contents("甲.txt"), gbkBytes("甲\r\n"));
 }
 
+#ifndef _WIN32  // control characters in a name
 TEST_F(RenameBooks, APathIsUsedExactlyAsGivenLineBreaksAndAll) {
     const ByteText listed = concatTexts(folder.codePagePath("a"), ByteText("\r\nb.txt"));
     folder.write("a\r\nb.txt", gbkBytes("书名\r\n"));
@@ -116,6 +117,7 @@ TEST_F(RenameBooks, APathIsUsedExactlyAsGivenLineBreaksAndAll) {
     EXPECT_FALSE(results[0].problem);
     EXPECT_EQ(contents("ab.txt"), gbkBytes("别的书\r\n"));
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

@@ -217,7 +217,7 @@ TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {
     // UTF-16 text: GBK bytes replaced in it would damage it.
     const std::string utf16("\xFF\xFE\x60\x4F\x7D\x59\x0D\x00\x0A\x00", 10);
     const ByteText book = folder.book("utf16.txt", utf16);
-    const ByteText nulInText = folder.book("nul.txt", std::string("a\0a\x1A", 4));
+    const ByteText nulInText = folder.book("nul-byte.txt", std::string("a\0a\x1A", 4));
     int handled = 0;
 
     const ReplaceResult result =
@@ -233,6 +233,7 @@ TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {
     EXPECT_EQ(readAll(nulInText), std::string("a\0a\x1A", 4));
 }
 
+#ifndef _WIN32  // forks
 TEST_F(ReplaceInBooks, AReadOnlyBookIsLeftAloneAndReported) {
     const fs::path readOnly = folder.write("ro.txt", gbkBytes("第一章"));
     const fs::path nothingToDo = folder.write("plain.txt", gbkBytes("正文"));
@@ -260,7 +261,9 @@ TEST_F(ReplaceInBooks, AReadOnlyBookIsLeftAloneAndReported) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(readOnly), gbkBytes("第一章"));
 }
+#endif
 
+#ifndef _WIN32  // forks
 TEST_F(ReplaceInBooks, AFullDiskLeavesTheBookWholeAndNothingElse) {
     const std::string original(3000, 'a');
     const ByteText book = folder.book("book.txt", original);
@@ -272,7 +275,9 @@ TEST_F(ReplaceInBooks, AFullDiskLeavesTheBookWholeAndNothingElse) {
     EXPECT_EQ(readAll(book), original);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"book.txt"});
 }
+#endif
 
+#ifndef _WIN32  // POSIX permission bits
 TEST_F(ReplaceInBooks, TheNewBookKeepsThePermissionsOfTheOld) {
     const fs::path book = folder.write("book.txt", "a");
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -282,6 +287,7 @@ TEST_F(ReplaceInBooks, TheNewBookKeepsThePermissionsOfTheOld) {
     EXPECT_EQ(readAll(book), "b");
     EXPECT_EQ(fs::status(book).permissions(), mode);
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi
