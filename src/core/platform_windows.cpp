@@ -493,24 +493,16 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
         injected != FileError::None) {
         return injected;
     }
-    if (MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH)) {
-        return FileError::None;
-    }
-    const FileError refused = lastError();
-    if (refused != FileError::AlreadyExists) {
-        return refused;
-    }
+    // The target may be the source itself: under its own name (or another
+    // link of it) it already has that path; under another spelling of its
+    // name, on a file system that ignores case, it takes that spelling,
+    // which a plain move may leave as it was.
     const auto sourceIdentity = identityAt(*source);
-    if (!sourceIdentity || sourceIdentity != identityAt(*target)) {
-        return refused;
+    if (sourceIdentity && sourceIdentity == identityAt(*target)) {
+        return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
     }
-    // The target is the source itself: under its own name (or another link
-    // of it), it already has that path; under another spelling of its name,
-    // on a file system that ignores case, it takes that spelling.
-    if (entryNamedExactly(*target)) {
-        return FileError::None;
-    }
-    return renameCaseOnly(*source, *target);
+    return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) ? FileError::None
+                                                                                 : lastError();
 }
 
 FileError renameReplacing(const ByteText& from, const ByteText& to) {

@@ -49,6 +49,27 @@ TEST_F(RenameBooks, EachStyleGivesItsTitleInTheSameFolder) {
     EXPECT_FALSE(exists("书/a.txt") || exists("b.TXT") || exists("c"));
 }
 
+TEST_F(RenameBooks, ATitleThatDiffersOnlyInLetterCaseIsTakenOnEveryFileSystem) {
+    // On a file system that ignores case (Windows, or Wine over any) the
+    // new name already names the book itself.
+    const std::string bytes = gbkBytes("ABC\r\n正文");
+    const auto results = renameBooks({book("abc.txt", bytes)});
+
+    EXPECT_EQ(results[0].path, folder.codePagePath("ABC.txt"));
+    EXPECT_FALSE(results[0].problem);
+    EXPECT_EQ(test::namesIn(folder.path()), std::vector<std::string>{"ABC.txt"});
+    EXPECT_EQ(contents("ABC.txt"), bytes);
+}
+
+TEST_F(RenameBooks, ATitleThatWindowsKeepsForADeviceIsMended) {
+    const std::string bytes = gbkBytes("《con》\r\n正文");
+    const auto results = renameBooks({book("a.txt", bytes)});
+
+    EXPECT_EQ(results[0].path, folder.codePagePath("con_.txt"));
+    EXPECT_FALSE(results[0].problem);
+    EXPECT_EQ(contents("con_.txt"), bytes);
+}
+
 TEST_F(RenameBooks, TheSecondBookWithATakenTitleKeepsItsName) {
     const std::string first = gbkBytes("《同名》\r\n甲");
     const std::string second = gbkBytes("《同名》\r\n乙");
