@@ -164,6 +164,21 @@ TEST(JuanzhiCli, RenamesToTheTitlesAndReportsTheRest) {
     EXPECT_EQ(readAll(folder.file("风雪夜归人.txt")), TitledBook);
 }
 
+#ifdef _WIN32
+TEST(JuanzhiCli, ChineseArgumentsArriveWholeWhateverTheAnsiCodePage) {
+    // main() gets its arguments in the ANSI code page, which need not hold
+    // Chinese (under Wine it follows the locale); they are read in UTF-16.
+    const TempFolder folder;
+    folder.write("下载·一.txt", TitledBook);
+
+    const ProgramRun run = runCli(folder, {"rename", "下载·一.txt"});
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "下载·一.txt → 风雪夜归人.txt\n");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"风雪夜归人.txt"});
+}
+#endif
+
 TEST(JuanzhiCli, MergesInTheOrderGiven) {
     const TempFolder folder;
     folder.write("一.txt", gbkBytes("甲"));
