@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, through apt-get, what building, running and testing need; or,
+# Installs, through apt-get, what building, running and testing need (the
+# Windows build's too: mingw-w64, GoogleTest's sources, 64-bit Wine); or,
 # given package names, those instead (as the fuzzing and the benchmarks
 # ask for theirs). Only packages that are missing are installed, so a
 # prepared machine goes straight on to the build.
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   fontconfig fonts-noto-cjk qt6-translations-l10n
   desktop-file-utils dpkg-dev
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 if (($# > 0)); then
   packages=("$@")

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the Linux build's
+# in build/, then the Windows build's (cross-built with mingw-w64) in
+# build-windows/ under Wine. JUANZHI_BUILD_DIR and JUANZHI_WINDOWS_BUILD_DIR
+# name other folders; JUANZHI_BUILD_JOBS bounds the build jobs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${JUANZHI_BUILD_DIR:-$root/build}
+windows_dir=${JUANZHI_WINDOWS_BUILD_DIR:-$root/build-windows}
 
 "$root/scripts/install-deps.sh"
 JUANZHI_BUILD_DIR=$build_dir "$root/scripts/build.sh"
@@ -10,3 +14,9 @@ JUANZHI_BUILD_DIR=$build_dir "$root/scripts/build.sh"
 # Window tests need no display.
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+
+# The book engine, juanzhi-cli and their tests for Windows; ctest runs them
+# through Wine, in a Wine prefix of its own inside the build folder.
+JUANZHI_BUILD_DIR=$windows_dir "$root/scripts/build.sh" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+ctest --test-dir "$windows_dir" --output-on-failure --parallel "$(nproc)"

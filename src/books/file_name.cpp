@@ -1,5 +1,6 @@
 #include "books/file_name.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,41 @@ bool isControl(unsigned char byte) {
 
 bool isBlank(std::string_view character) {
     return character == " " || character == FullWidthSpace;
+}
+
+// Windows takes these names for devices, whatever the letter case and
+// whatever follows a dot: "con.txt" is the console.
+constexpr std::string_view DeviceNames[] = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// A name whose part before its first dot (blanks at its end aside) is a
+// device name gets "_" after that part: "CON" becomes "CON_", "nul.txt"
+// "nul_.txt".
+std::string withoutDeviceName(std::string name) {
+    std::size_t stemEnd = 0;
+    while (stemEnd < name.size() && name[stemEnd] != '.') {
+        stemEnd += characterLengthAt(name, stemEnd);
+    }
+    std::size_t deviceEnd = stemEnd;
+    while (deviceEnd > 0 && name[deviceEnd - 1] == ' ') {
+        --deviceEnd;
+    }
+    const std::string_view stem = std::string_view(name).substr(0, deviceEnd);
+    for (const std::string_view device : DeviceNames) {
+        if (equalIgnoringCase(stem, device)) {
+            name.insert(deviceEnd, 1, '_');
+            break;
+        }
+    }
+    return name;
 }
 
 }  // namespace
@@ -69,7 +105,7 @@ ByteText mendFileName(const ByteText& title) {
     }
     const std::size_t from = starts[first];
     const std::size_t to = last < starts.size() ? starts[last] : out.size();
-    return ByteText(std::string_view(out).substr(from, to - from));
+    return ByteText(withoutDeviceName(out.substr(from, to - from)));
 }
 
 }  // namespace juanzhi

@@ -10,7 +10,10 @@ namespace juanzhi {
 // (the full-width space A1 A1 included) go from both ends and dots from the
 // end, and a lead byte left without its second byte at the end goes.
 // Characters are found by the character rule, so the second byte of a pair
-// is never touched. The result never names another folder; it may be empty.
+// is never touched. A name that Windows keeps for a device (CON, PRN, AUX,
+// NUL, COM1-COM9, LPT1-LPT9, in any letter case, alone or before a dot)
+// gets "_" after that part: "CON" becomes "CON_", "nul.txt" "nul_.txt".
+// The result never names another folder; it may be empty.
 ByteText mendFileName(const ByteText& title);
 
 }  // namespace juanzhi

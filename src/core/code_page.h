@@ -23,6 +23,11 @@ std::optional<ByteText> utf8ToCodePage(std::string_view utf8);
 std::optional<std::u16string> codePageToUtf16(const ByteText& text);
 std::optional<ByteText> utf16ToCodePage(std::u16string_view utf16);
 
+// Whether every Unicode character has a form in the code page: true for
+// GB18030. Where the OS has no GB18030 table (Wine) GBK stands in for it,
+// and a character outside GBK has no form.
+bool codePageReachesAllOfUnicode();
+
 // For showing a text, never for handing it on as a path: the Unicode form in
 // which each byte sequence that forms no character of the code page becomes
 // U+FFFD, so a damaged name still shows the rest.

@@ -144,4 +144,8 @@ std::optional<ByteText> utf16ToCodePage(std::u16string_view utf16) {
     return ByteText::fromBuffer(std::move(*converted));
 }
 
+bool codePageReachesAllOfUnicode() {
+    return true;
+}
+
 }  // namespace juanzhi

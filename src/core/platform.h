@@ -4,6 +4,19 @@
 // platform has its own implementation file of the same shape
 // (platform_posix.cpp, and beside it one for Windows). Paths arrive as
 // code-page text and are converted for the OS inside the implementation.
+//
+// Where the systems differ, the contract below says so. On Windows:
+// - "\\" separates folders ("/" is taken too); drive letters and UNC paths
+//   work, and so do paths longer than MAX_PATH.
+// - A file's identity is its volume's serial number and its file index.
+// - Only the read-only attribute is carried over where permissions are
+//   adopted, and a read-only file is not opened for writing.
+// - A rename that replaces a file open in this program moves that file
+//   aside first, so for a moment nothing bears the name. One refused because
+//   another program holds the target without letting it be deleted (an
+//   editor, a virus scanner for a moment) is retried for about a second,
+//   then fails with AccessDenied, the target untouched.
+// - Folders need no sync: a rename is written through at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -103,7 +116,10 @@ struct OpenResult {
 OpenResult openFile(const ByteText& path, Access access, Creation creation);
 
 // Gives the file at `from` the path `to` in one step, never replacing an
-// existing file; a file renamed onto its own path stays as it is.
+// existing file; a file renamed onto its own path (or onto another link of
+// itself) stays as it is. On a file system that ignores letter case, a path
+// that differs only in case names the same file: the file takes the new
+// spelling.
 FileError renameNoReplace(const ByteText& from, const ByteText& to);
 
 // Gives the file at `from` the path `to` in one step; an existing file at
@@ -154,6 +170,12 @@ std::vector<std::string> commandLineArguments(int argc, char* argv[]);
 
 // Whether standard error goes to a terminal, where a line may be redrawn.
 bool standardErrorIsTerminal();
+
+// Writes UTF-8 text to standard output or standard error: as it is to a
+// file or a pipe; to a Windows console in UTF-16, so Chinese shows whatever
+// the console's code page. False when it could not all be written.
+enum class StandardStream { Output, Error };
+bool writeToStandardStream(StandardStream stream, std::string_view utf8);
 
 // Sets the process up so that limits end in reported failures rather than
 // signals: a write past the largest file allowed fails with its error.

@@ -121,6 +121,47 @@ FileError renameByLink(const std::string& from, const std::string& to) {
     return FileError::None;
 }
 
+// Whether the folder of `path` holds an entry of exactly its name (letter
+// case included).
+bool entryNamedExactly(const std::string& path) {
+    const std::size_t separator = path.rfind('/');
+    const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    const auto closeFolder = [](DIR* folder) { ::closedir(folder); };
+    const std::unique_ptr<DIR, decltype(closeFolder)> entries(::opendir(folder.c_str()),
+                                                              closeFolder);
+    while (entries) {
+        const dirent* entry = ::readdir(entries.get());
+        if (!entry) {
+            break;
+        }
+        if (name == entry->d_name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Renames a file to another spelling of its own name on a file system that
+// ignores case, where rename() would take the two for one and do nothing.
+FileError renameCaseOnly(const std::string& from, const std::string& to) {
+    const std::size_t separator = to.rfind('/');
+    const std::string passing =
+        (separator == std::string::npos ? "" : to.substr(0, separator + 1)) + ".juanzhi-" +
+        std::to_string(::getpid()) + ".case";
+    if (::rename(from.c_str(), passing.c_str()) != 0) {
+        return errorFromErrno(errno);
+    }
+    if (::renameat2(AT_FDCWD, passing.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
+        !((errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+          ::rename(passing.c_str(), to.c_str()) == 0)) {
+        const int error = errno;
+        ::rename(passing.c_str(), from.c_str());
+        return errorFromErrno(error);
+    }
+    return FileError::None;
+}
+
 FileError writeAll(int fd, std::int64_t offset, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
@@ -304,10 +345,11 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
                      ? renameByLink(*source, *target)
                      : errorFromErrno(error);
     }
-    // A file renamed onto its own path (or onto another name of itself)
-    // already has that path.
+    // The target is the source itself: under its own name (or another link
+    // of it), it already has that path; under another spelling of its name,
+    // on a file system that ignores case, it takes that spelling.
     if (result == FileError::AlreadyExists && sameFile(*source, *target)) {
-        return FileError::None;
+        return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
     }
     return result;
 }
@@ -467,6 +509,21 @@ std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
 
 bool standardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool writeToStandardStream(StandardStream stream, std::string_view utf8) {
+    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (!utf8.empty()) {
+        const ssize_t put = ::write(fd, utf8.data(), utf8.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        utf8.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
 }
 
 void prepareProcess() {

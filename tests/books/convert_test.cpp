@@ -1,7 +1,6 @@
 #include "books/convert.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,8 +50,10 @@ TEST(ConvertBooks, RewritesEachBookWholeAndLeavesTheRestAlone) {
     for (const ByteText& book : {gbkBook, utf16, already}) {
         EXPECT_EQ(readAll(book), encoded({Charset::Utf8, true}, Text));
     }
+#ifndef _WIN32  // Windows keeps only a read-only attribute
     EXPECT_EQ(std::filesystem::status(folder.file("gbk.txt")).permissions(),
               std::filesystem::perms(0640));
+#endif
     EXPECT_EQ(std::filesystem::last_write_time(folder.file("utf8.txt")), before);
 }
 

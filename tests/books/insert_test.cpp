@@ -1,6 +1,8 @@
 #include "books/insert.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InsertCase{"EmptyBook", "", Both, "完", gbkBytes("完\r\n\r\n完\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32  // a named pipe
 TEST(InsertIntoBooks, BooksThatCannotBeOpenedAreReportedAndTheOthersDone) {
     const TempFolder folder;
     const ByteText gone = folder.codePagePath("gone.txt");
@@ -84,6 +87,7 @@ TEST(InsertIntoBooks, BooksThatCannotBeOpenedAreReportedAndTheOthersDone) {
                                               {pipe, Problem::NotAFile}}));
     EXPECT_EQ(readAll(book), gbkBytes("a\r\n完\r\n"));
 }
+#endif
 
 TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
     const TempFolder folder;
@@ -121,6 +125,7 @@ TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
     EXPECT_EQ(test::namesIn(folder.path()).size(), notText.size() + 2);
 }
 
+#ifndef _WIN32  // a file-size limit in a forked child
 TEST(InsertIntoBooks, AFullDiskIsReportedAndLeavesTheBookWhole) {
     const TempFolder folder;
     const std::string original = gbkBytes("标题\r\n") + std::string(3000, 'a');
@@ -132,6 +137,7 @@ TEST(InsertIntoBooks, AFullDiskIsReportedAndLeavesTheBookWhole) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(book), original);
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

@@ -1,5 +1,6 @@
 #include "books/merge.h"
 
+#include "core/path.h"
 #include "core/platform.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothin
     const ByteText folderAsBook = folder.codePagePath("");
     // Text after a NUL would be cut short at it; UTF-32 is in no encoding
     // a book is in.
-    const ByteText nulInside = folder.book("nul.txt", std::string("text\0more", 9));
+    const ByteText nulInside = folder.book("nul-byte.txt", std::string("text\0more", 9));
     const ByteText utf32 = folder.book("utf32.txt", std::string("\xFF\xFE\0\0"
                                                                 "a\0\0\0",
                                                                 8));
@@ -86,6 +87,7 @@ TEST_F(MergeBooks, AnOutputThatIsAlsoAListedBookIsReadAsItWas) {
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "B.txt", "合集.txt"}));
 }
 
+#ifndef _WIN32  // POSIX permission bits
 TEST_F(MergeBooks, AnOlderLongerOutputIsReplacedWholeKeepingItsPermissions) {
     const fs::path older = folder.write("合集.txt", std::string(1000, 'o'));
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -95,6 +97,7 @@ TEST_F(MergeBooks, AnOlderLongerOutputIsReplacedWholeKeepingItsPermissions) {
     EXPECT_EQ(readAll(output()), "a\r\n");
     EXPECT_EQ(fs::status(older).permissions(), mode);
 }
+#endif
 
 TEST_F(MergeBooks, BooksLargerThanOneReadAreTakenWhole) {
     // Past 20,000,000 bytes and across many read blocks: nothing is cut.
@@ -115,7 +118,7 @@ TEST_F(MergeBooks, ACharacterAcrossTwoReadBlocksIsJudgedWhole) {
     // a NUL after it ends the text in front of the lead.
     const std::string front(Block - 1, 'a');
     const ByteText sub = folder.book("sub.txt", front + "\xB0\x1A" + "tail");
-    const ByteText nul = folder.book("nul.txt", front + std::string("\xB0\0tail", 6));
+    const ByteText nul = folder.book("nul-byte.txt", front + std::string("\xB0\0tail", 6));
 
     ASSERT_TRUE(mergeBooks({sub}, output()).written);
     EXPECT_TRUE(readAll(output()) == front + "\xB0\x1A" + "tail\r\n");
@@ -124,6 +127,7 @@ TEST_F(MergeBooks, ACharacterAcrossTwoReadBlocksIsJudgedWhole) {
               (std::vector<Failure>{{nul, Problem::NotPlainText}}));
 }
 
+#ifndef _WIN32  // forks
 TEST_F(MergeBooks, AFullDiskLeavesTheOlderOutputWholeAndNothingElse) {
     folder.write("合集.txt", "older merge");
     const ByteText a = folder.book("A.txt", std::string(5000, 'a'));
@@ -138,9 +142,11 @@ TEST_F(MergeBooks, AFullDiskLeavesTheOlderOutputWholeAndNothingElse) {
     EXPECT_EQ(readAll(output()), "older merge");
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "合集.txt"}));
 }
+#endif
 
 // An older output may be one of the books: it gives way only to a merged
 // book that is on the disk, so that a power cut cannot leave it empty.
+#ifndef _WIN32  // forks
 TEST_F(MergeBooks, AnOlderOutputIsReplacedOnlyByAMergedBookOnTheDisk) {
     const ByteText book = folder.book("合集.txt", "a book of its own");
     const ByteText other = folder.book("B.txt", "b");
@@ -159,7 +165,9 @@ TEST_F(MergeBooks, AnOlderOutputIsReplacedOnlyByAMergedBookOnTheDisk) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(output()), "a book of its own\r\nb\r\n");
 }
+#endif
 
+#ifndef _WIN32  // forks
 TEST_F(MergeBooks, AnOutputThatCannotBeWrittenIsReported) {
     const ByteText a = folder.book("A.txt", "a");
     const ByteText inMissingFolder = folder.codePagePath("missing/合集.txt");
@@ -182,12 +190,14 @@ TEST_F(MergeBooks, AnOutputThatCannotBeWrittenIsReported) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(older), "older");
 }
+#endif
 
 TEST(MergedBookPath, IsTheMendedNameWithTxtInTheFolder) {
-    const ByteText folder = gbk("/程序");
-    EXPECT_EQ(mergedBookPath(folder, gbk("合集")), gbk("/程序/合集.txt"));
-    EXPECT_EQ(mergedBookPath(folder, gbk("合集.txt")), gbk("/程序/合集.txt.txt"));
-    EXPECT_EQ(mergedBookPath(folder, gbk("../合集")), gbk("/程序/..／合集.txt"));
+    const std::string sep(1, PathSeparator);
+    const ByteText folder = gbk(sep + "程序");
+    EXPECT_EQ(mergedBookPath(folder, gbk("合集")), gbk(sep + "程序" + sep + "合集.txt"));
+    EXPECT_EQ(mergedBookPath(folder, gbk("合集.txt")), gbk(sep + "程序" + sep + "合集.txt.txt"));
+    EXPECT_EQ(mergedBookPath(folder, gbk("../合集")), gbk(sep + "程序" + sep + "..／合集.txt"));
     EXPECT_EQ(mergedBookPath(folder, gbk("   ")), ByteText());
     EXPECT_EQ(mergedBookPath(ByteText(), gbk("合集")), gbk("合集.txt"));
 }

@@ -49,6 +49,27 @@ TEST_F(RenameBooks, EachStyleGivesItsTitleInTheSameFolder) {
     EXPECT_FALSE(exists("书/a.txt") || exists("b.TXT") || exists("c"));
 }
 
+TEST_F(RenameBooks, ATitleThatDiffersOnlyInLetterCaseIsTakenOnEveryFileSystem) {
+    // On a file system that ignores case (Windows, or Wine over any) the
+    // new name already names the book itself.
+    const std::string bytes = gbkBytes("ABC\r\n正文");
+    const auto results = renameBooks({book("abc.txt", bytes)});
+
+    EXPECT_EQ(results[0].path, folder.codePagePath("ABC.txt"));
+    EXPECT_FALSE(results[0].problem);
+    EXPECT_EQ(test::namesIn(folder.path()), std::vector<std::string>{"ABC.txt"});
+    EXPECT_EQ(contents("ABC.txt"), bytes);
+}
+
+TEST_F(RenameBooks, ATitleThatWindowsKeepsForADeviceIsMended) {
+    const std::string bytes = gbkBytes("《con》\r\n正文");
+    const auto results = renameBooks({book("a.txt", bytes)});
+
+    EXPECT_EQ(results[0].path, folder.codePagePath("con_.txt"));
+    EXPECT_FALSE(results[0].problem);
+    EXPECT_EQ(contents("con_.txt"), bytes);
+}
+
 TEST_F(RenameBooks, TheSecondBookWithATakenTitleKeepsItsName) {
     const std::string first = gbkBytes("《同名》\r\n甲");
     const std::string second = gbkBytes("《同名》\r\n乙");
@@ -107,6 +128,7 @@ TEST_F(RenameBooks, ASecondPressRenamesEachBookOntoItsOwnName) {
     EXPECT_EQ(contents("甲.txt"), gbkBytes("甲\r\n"));
 }
 
+#ifndef _WIN32  // control characters in a name
 TEST_F(RenameBooks, APathIsUsedExactlyAsGivenLineBreaksAndAll) {
     const ByteText listed = concatTexts(folder.codePagePath("a"), ByteText("\r\nb.txt"));
     folder.write("a\r\nb.txt", gbkBytes("书名\r\n"));
@@ -116,6 +138,7 @@ TEST_F(RenameBooks, APathIsUsedExactlyAsGivenLineBreaksAndAll) {
     EXPECT_FALSE(results[0].problem);
     EXPECT_EQ(contents("ab.txt"), gbkBytes("别的书\r\n"));
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

@@ -217,7 +217,7 @@ TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {
     // UTF-32 text: bytes replaced in it would damage it.
     const std::string utf32("\xFF\xFE\0\0\x60\x4F\0\0\x61\0\0\0", 12);
     const ByteText book = folder.book("utf32.txt", utf32);
-    const ByteText nulInText = folder.book("nul.txt", std::string("a\0a\x1A", 4));
+    const ByteText nulInText = folder.book("nul-byte.txt", std::string("a\0a\x1A", 4));
     int handled = 0;
 
     const ReplaceResult result = replaceInBooks(
@@ -231,6 +231,7 @@ TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {
     EXPECT_EQ(readAll(nulInText), std::string("a\0a\x1A", 4));
 }
 
+#ifndef _WIN32  // forks
 TEST_F(ReplaceInBooks, AReadOnlyBookIsLeftAloneAndReported) {
     const fs::path readOnly = folder.write("ro.txt", gbkBytes("第一章"));
     const fs::path nothingToDo = folder.write("plain.txt", gbkBytes("正文"));
@@ -257,7 +258,9 @@ TEST_F(ReplaceInBooks, AReadOnlyBookIsLeftAloneAndReported) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(readOnly), gbkBytes("第一章"));
 }
+#endif
 
+#ifndef _WIN32  // forks
 TEST_F(ReplaceInBooks, AFullDiskLeavesTheBookWholeAndNothingElse) {
     const std::string original(3000, 'a');
     const ByteText book = folder.book("book.txt", original);
@@ -269,7 +272,9 @@ TEST_F(ReplaceInBooks, AFullDiskLeavesTheBookWholeAndNothingElse) {
     EXPECT_EQ(readAll(book), original);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"book.txt"});
 }
+#endif
 
+#ifndef _WIN32  // POSIX permission bits
 TEST_F(ReplaceInBooks, TheNewBookKeepsThePermissionsOfTheOld) {
     const fs::path book = folder.write("book.txt", "a");
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -279,6 +284,7 @@ TEST_F(ReplaceInBooks, TheNewBookKeepsThePermissionsOfTheOld) {
     EXPECT_EQ(readAll(book), "b");
     EXPECT_EQ(fs::status(book).permissions(), mode);
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

@@ -1,8 +1,12 @@
 // Runs the built program on books in temporary folders, as a script would.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,85 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
+
+#ifdef _WIN32
+// The separator in the paths the program prints.
+const std::string Sep = "\\";
+
+std::wstring wide(const std::string& utf8) {
+    std::wstring units(utf8.size(), L'\0');
+    units.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), units.data(),
+                            static_cast<int>(units.size()))));
+    return units;
+}
+
+// An argument as the C runtime's and CommandLineToArgvW's reading gives it
+// back: quoted, with the backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& argument) {
+    std::wstring result = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        result.append(unit == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        result.push_back(unit);
+    }
+    result.append(backslashes * 2, L'\\');
+    return result + L"\"";
+}
+
+// juanzhi-cli.exe stands beside the tests.
+std::wstring programPath() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return (std::filesystem::path(path).parent_path() / L"juanzhi-cli.exe").wstring();
+}
+
+// Runs juanzhi-cli with `arguments` (UTF-8, handed over in UTF-16 as
+// Windows does) in `folder`; its output goes to files, so the folder holds
+// only what the program left there.
+ProgramRun runCli(const TempFolder& folder, const std::vector<std::string>& arguments) {
+    const TempFolder outputs;
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto output = [&](const char* name) {
+        return CreateFileW(outputs.file(name).wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE out = output("out");
+    const HANDLE err = output("err");
+    const std::wstring program = programPath();
+    std::wstring commandLine = quoted(program);
+    for (const std::string& argument : arguments) {
+        commandLine += L" " + quoted(wide(argument));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    int exitCode = -1;
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, folder.path().wstring().c_str(), &startup,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) {
+            exitCode = static_cast<int>(code);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    return {exitCode, readAll(outputs.file("out")), readAll(outputs.file("err"))};
+}
+#else
+const std::string Sep = "/";
 
 // Runs juanzhi-cli with `arguments` in `folder`; its output is kept apart,
 // so the folder holds only what the program left there.
@@ -62,6 +145,8 @@ ProgramRun runCli(const TempFolder& folder, const std::vector<std::string>& argu
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(outPath), readAll(errPath)};
 }
 
+#endif
+
 const std::string TitledBook = gbkBytes("《风雪夜归人》作者：某人\r\n第一章 雪夜\r\n") +
                                std::string(80, 'a') + gbkBytes("\r\n第二章 归人\r\n") +
                                std::string(80, 'b') + "\r\n";
@@ -79,6 +164,21 @@ TEST(JuanzhiCli, RenamesToTheTitlesAndReportsTheRest) {
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"无题.txt", "风雪夜归人.txt"}));
     EXPECT_EQ(readAll(folder.file("风雪夜归人.txt")), TitledBook);
 }
+
+#ifdef _WIN32
+TEST(JuanzhiCli, ChineseArgumentsArriveWholeWhateverTheAnsiCodePage) {
+    // main() gets its arguments in the ANSI code page, which need not hold
+    // Chinese (under Wine it follows the locale); they are read in UTF-16.
+    const TempFolder folder;
+    folder.write("下载·一.txt", TitledBook);
+
+    const ProgramRun run = runCli(folder, {"rename", "下载·一.txt"});
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "下载·一.txt → 风雪夜归人.txt\n");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"风雪夜归人.txt"});
+}
+#endif
 
 TEST(JuanzhiCli, MergesInTheOrderGiven) {
     const TempFolder folder;
@@ -100,7 +200,8 @@ TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
 
     const ProgramRun byTitle = runCli(folder, {"split", "--out", "卷", "book.txt"});
     EXPECT_EQ(byTitle.exitCode, 0);
-    EXPECT_EQ(byTitle.out, "book.txt → 2 个文件: 卷/风雪夜归人_1.txt … 卷/风雪夜归人_2.txt\n");
+    EXPECT_EQ(byTitle.out, "book.txt → 2 个文件: 卷" + Sep + "风雪夜归人_1.txt … 卷" + Sep +
+                               "风雪夜归人_2.txt\n");
     EXPECT_EQ(
         readAll(folder.file("卷/风雪夜归人_1.txt")) + readAll(folder.file("卷/风雪夜归人_2.txt")),
         TitledBook);
@@ -241,6 +342,7 @@ TEST(JuanzhiCli, WrongUsageTouchesNothing) {
     }
 }
 
+#ifndef _WIN32  // control characters in a name
 TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
     const TempFolder folder;
     folder.write("a\r\nb.txt", gbkBytes("书名\r\n"));
@@ -254,7 +356,9 @@ TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
     EXPECT_EQ(run.err, "卷一.txt: 这是文件夹，不是文件\n");
     EXPECT_EQ(readAll(folder.file("ab.txt")), "another book\r\n");
 }
+#endif
 
+#ifndef _WIN32  // a file-size limit in a forked child
 TEST(JuanzhiCli, AFileSizeLimitIsAReportedFailureThatLeavesNothingBehind) {
     const TempFolder folder;
     const std::string book = std::string(200000, 'a') + gbkBytes("雪");
@@ -268,7 +372,9 @@ TEST(JuanzhiCli, AFileSizeLimitIsAReportedFailureThatLeavesNothingBehind) {
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(readAll(folder.file("a.txt")) == book);
 }
+#endif
 
+#ifndef _WIN32  // bytes that are no UTF-8 reach only a POSIX program's arguments
 TEST(JuanzhiCli, RefusesTextWithNoFormInTheCodePage) {
     // Bytes that are no UTF-8: GBK typed in a GBK terminal, for one.
     const std::string notUtf8 = "\xB7\xE7";
@@ -295,6 +401,7 @@ TEST(JuanzhiCli, RefusesTextWithNoFormInTheCodePage) {
         EXPECT_EQ(readAll(folder.file("b.txt")), "abc");
     }
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

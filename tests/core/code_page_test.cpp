@@ -16,6 +16,9 @@ TEST(CodePage, GbkAndUtf8RoundTrip) {
 }
 
 TEST(CodePage, ReachesAllOfUnicode) {
+    if (!codePageReachesAllOfUnicode()) {
+        GTEST_SKIP() << "this system has no GB18030 table (Wine has none), only GBK";
+    }
     // Characters outside GBK still make a file name: GB18030 gives them
     // four bytes, and they come back unchanged.
     for (const std::string_view utf8 : {"𠀀.txt", "Ünïcödé ✓ 😀", "乗/第一章"}) {

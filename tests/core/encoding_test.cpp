@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/code_page.h"
 #include "core/text_rule.h"
 #include "support/encoded.h"
 
@@ -69,6 +70,10 @@ const Encoding Utf16BeBom{Charset::Utf16Be, true};
 
 const std::string AsciiPage(4000, 'a');
 
+// 😀 in GB18030, one of its four-byte characters; written out, since not
+// every system's tables reach them.
+const std::string FourByte = "\x94\x39\xFC\x36";
+
 INSTANTIATE_TEST_SUITE_P(
     Samples, Detect,
     ::testing::Values(
@@ -98,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"GbkValidUtf8ForAFewCharacters", encoded(Charset::Gbk, "浣犲ソ，这是一本书。"), true,
                Gbk},
         Sample{"GbkTwoCharactersOfTwoByteUtf8", "\xC4\xA3\xC4\xA3", true, Gbk},
-        Sample{"Gb18030FourByte", encoded(Charset::Gb18030, "书名😀\r\n正文"), true, Gb18030},
+        Sample{"Gb18030FourByte",
+               encoded(Charset::Gbk, "书名") + FourByte + encoded(Charset::Gbk, "\r\n正文"), true,
+               Gb18030},
         Sample{"Gb18030Marked", "\x84\x31\x95\x33" + encoded(Charset::Gbk, Title), true,
                Encoding{Charset::Gb18030, true}},
         Sample{"GbkTraditional",
@@ -148,7 +155,11 @@ TEST(Encoding, TextsAreOnlyPutWhereTheCharsetHoldsThem) {
     const ByteText simplified(encoded(Charset::Gbk, "简体字"));
     EXPECT_FALSE(textInCharset(simplified, Charset::Big5));
     EXPECT_EQ(textInCharset(simplified, Charset::Utf8), encoded(Charset::Utf8, "简体字"));
-    const ByteText emoji(encoded(Charset::Gb18030, "笑😀"));
+    if (!codePageReachesAllOfUnicode()) {
+        GTEST_SKIP() << "the system has no GB18030 table (Wine): its four-byte characters "
+                        "do not convert";
+    }
+    const ByteText emoji(encoded(Charset::Gbk, "笑") + FourByte);
     EXPECT_FALSE(textInCharset(emoji, Charset::Gbk));
     EXPECT_EQ(textInCharset(emoji, Charset::Gb18030), std::string(emoji.bytes()));
     EXPECT_EQ(textInCharset(emoji, Charset::Utf16Le), encoded(Charset::Utf16Le, "笑😀"));
@@ -171,7 +182,7 @@ TEST(TextRule, CharactersCutByABlockEndWait) {
         std::size_t tail;
     };
     const std::string gbk = encoded(Charset::Gbk, "书名");
-    const std::string four = encoded(Charset::Gb18030, "😀");
+    const std::string four = FourByte;
     const std::string utf8 = encoded(Charset::Utf8, "书");
     const std::string le = encoded(Charset::Utf16Le, "书😀");
     for (const Case& c :

@@ -1,7 +1,9 @@
 #include "core/pending_file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,7 @@ TEST(PendingFileTest, SmallAndLargePiecesAndCutsBackKeepTheirOrder) {
     EXPECT_TRUE(readAll(folder.file("new.txt")) == expected);
 }
 
+#ifndef _WIN32  // POSIX permission bits
 TEST(PendingFileTest, CommitOverKeepsTheOriginalsPermissions) {
     const TempFolder folder;
     const auto book = folder.write("book.txt", "old");
@@ -122,6 +125,7 @@ TEST(PendingFileTest, CommitOverKeepsTheOriginalsPermissions) {
     EXPECT_EQ(fs::status(book).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+#endif
 
 TEST(PendingFileTest, AMissingFolderIsRefusedWithItsReason) {
     const TempFolder folder;
@@ -130,6 +134,7 @@ TEST(PendingFileTest, AMissingFolderIsRefusedWithItsReason) {
     EXPECT_EQ(why, FileError::NotFound);
 }
 
+#ifndef _WIN32  // forks; pipes and links to devices
 TEST(PendingFileTest, ALaterRunClearsOnlyWhatAKilledRunLeftBehind) {
     const TempFolder folder;
     const ByteText target = folder.codePagePath("书.txt");
@@ -157,7 +162,9 @@ TEST(PendingFileTest, ALaterRunClearsOnlyWhatAKilledRunLeftBehind) {
     EXPECT_EQ(living->commit(), FileError::None);
     EXPECT_EQ(readAll(folder.file("书.txt")), "whole");
 }
+#endif
 
+#ifndef _WIN32  // forks; pipes and links to devices
 TEST(PendingFileTest, WhereNoLockCanBeHadNoPassingFileIsLeft) {
     const TempFolder folder;
     const ByteText target = folder.codePagePath("书.txt");
@@ -172,6 +179,7 @@ TEST(PendingFileTest, WhereNoLockCanBeHadNoPassingFileIsLeft) {
               0);
     EXPECT_TRUE(namesIn(folder.path()).empty());
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

@@ -1,9 +1,11 @@
 #include "core/text_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
@@ -237,6 +239,7 @@ TEST_F(TextFileTest, WriteTextOverwritesAndGrows) {
     EXPECT_EQ(contents(), "abcxyz" + std::string(gbk("第一章").bytes()));
 }
 
+#ifndef _WIN32  // forks
 TEST_F(TextFileTest, FailedWritesKeepThePosition) {
     {
         const OpenedFile file(book("abc"), OpenMode::Read);
@@ -259,6 +262,7 @@ TEST_F(TextFileTest, FailedWritesKeepThePosition) {
         }),
         0);
 }
+#endif
 
 TEST_F(TextFileTest, ReadingAWriteOnlyHandleEndsAtTheEnd) {
     const OpenedFile file(book("abc\ndef"), OpenMode::Modify);
@@ -307,6 +311,7 @@ TEST_F(TextFileTest, InsertLineInFilesLargerThanOneBlock) {
     }
 }
 
+#ifndef _WIN32  // a file-size limit in a forked child
 // Runs `insertLine` in a child process that may not let any file grow past
 // `limit` bytes, as on a disk that fills up; true when it reported success.
 bool insertLineWithFileSizeLimit(const ByteText& path, std::int32_t at, const ByteText& line,
@@ -339,6 +344,7 @@ TEST_F(TextFileTest, InsertLineOnAFullDiskLeavesTheBookWhole) {
     EXPECT_TRUE(insertLineWithFileSizeLimit(path, 0, gbk("插入"), original.size() + 6));
     EXPECT_EQ(contents(), std::string(gbk("插入").bytes()) + "\r\n" + original);
 }
+#endif
 
 TEST_F(TextFileTest, OpenModesOnExistingFiles) {
     {
@@ -504,10 +510,17 @@ TEST_F(TextFileTest, RenameMovesTheFile) {
 }
 
 TEST(ProgramDirectory, IsTheFolderOfTheRunningProgram) {
+#ifdef _WIN32
+    const auto folder = std::filesystem::u8path(*codePageToUtf8(programDirectory()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "juanzhi_core_tests.exe"));
+    EXPECT_TRUE(folder.is_absolute());
+    EXPECT_NE(programDirectory().bytes().back(), '\\');
+#else
     const auto program = std::filesystem::read_symlink("/proc/self/exe");
     const ByteText expected = *utf8ToCodePage(program.parent_path().string());
     EXPECT_EQ(programDirectory(), expected);
     EXPECT_NE(programDirectory().bytes().back(), '/');
+#endif
 }
 
 }  // namespace

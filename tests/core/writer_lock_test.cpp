@@ -1,7 +1,9 @@
 #include "core/writer_lock.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@ using platform::Access;
 using platform::FileError;
 using test::TempFolder;
 
+#ifndef _WIN32  // forks
 TEST(WriterLock, ASecondWriterWaitsThenReportsTheFileInUseWhileReadersGoOn) {
     const TempFolder folder;
     const ByteText book = folder.book("书.txt", "text");
@@ -34,7 +37,9 @@ TEST(WriterLock, ASecondWriterWaitsThenReportsTheFileInUseWhileReadersGoOn) {
     const auto reader = platform::openFile(book, Access::ReadOnly, platform::Creation::MustExist);
     EXPECT_TRUE(reader.file);
 }
+#endif
 
+#ifndef _WIN32  // forks
 TEST(WriterLock, ClosingAnotherHandleOfTheFileKeepsTheLock) {
     const TempFolder folder;
     const ByteText book = folder.book("书.txt", "text");
@@ -47,7 +52,9 @@ TEST(WriterLock, ClosingAnotherHandleOfTheFileKeepsTheLock) {
               }),
               static_cast<int>(FileError::Busy));
 }
+#endif
 
+#ifndef _WIN32  // forks
 TEST(WriterLock, AFileReplacedWhileWaitingIsOpenedAfresh) {
     const TempFolder folder;
     const ByteText book = folder.book("书.txt", "old");
@@ -70,6 +77,7 @@ TEST(WriterLock, AFileReplacedWhileWaitingIsOpenedAfresh) {
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     EXPECT_EQ(code, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace juanzhi

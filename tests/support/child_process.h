@@ -1,5 +1,8 @@
 #pragma once
 
+// Child processes by fork(), which only POSIX systems have.
+#ifndef _WIN32
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,3 +49,5 @@ inline int asOrdinaryUser(const std::function<int()>& work) {
 }
 
 }  // namespace juanzhi::test
+
+#endif

@@ -32,8 +32,9 @@ class TempFolder {
 
     const std::filesystem::path& path() const { return path_; }
 
+    // With the platform's separator throughout, as the program builds paths.
     std::filesystem::path file(std::string_view utf8Name) const {
-        return path_ / std::filesystem::u8path(utf8Name);
+        return (path_ / std::filesystem::u8path(utf8Name)).make_preferred();
     }
 
     // The code-page form of a path in this folder, as callers hand it over.

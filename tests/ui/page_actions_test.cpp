@@ -192,6 +192,25 @@ class PageActionsTest : public QObject {
         QVERIFY(dialogs_.messages.empty());
     }
 
+    // A UTF-8 book with its mark: its title read as UTF-8, its pieces in
+    // UTF-8, each with the mark so that a reader opens it right.
+    void aUtf8BookIsSplitInItsOwnEncoding() {
+        showSplitPage();
+        const std::string mark = "\xEF\xBB\xBF";
+        const std::string chapter = "　　天色已晚，少年入山。山中有一老人，名叫白石。";
+        const std::string text =
+            "《雪中行》作者：某人\r\n" + chapter + "\r\n第二章 山中\r\n" + chapter;
+        dialogs_.fileAnswers.push_back(qtPath(books_->write("utf8.txt", mark + text)));
+        click("超级按钮12");
+        QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("雪中行"));
+        click("超级按钮13");
+
+        QCOMPARE(readAll(output_->file("雪中行_1.txt")),
+                 mark + "《雪中行》作者：某人\r\n" + chapter + "\r\n");
+        QCOMPARE(readAll(output_->file("雪中行_2.txt")), mark + "第二章 山中\r\n" + chapter);
+        QVERIFY(dialogs_.messages.empty());
+    }
+
     void aBookGoneSinceItsImportIsListedAndMakesNoPiece() {
         showSplitPage();
         const QString gone = book("gone.txt", "书名\r\n");

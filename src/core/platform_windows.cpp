@@ -1,0 +1,750 @@
+// The OS door on Windows. Paths are handed to the OS in UTF-16, through the
+// wide ("W") forms of the API only.
+#include <windows.h>
+
+#include <shellapi.h>  // needs windows.h first
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "core/code_page.h"
+#include "core/platform.h"
+
+namespace juanzhi::platform {
+
+namespace {
+
+testing::FaultHook faultHook = nullptr;
+
+FileError injectedFault(testing::Call call, std::size_t& bytes) {
+    return faultHook ? faultHook(call, bytes) : FileError::None;
+}
+
+FileError injectedFault(testing::Call call) {
+    std::size_t none = 0;
+    return injectedFault(call, none);
+}
+
+HANDLE handleOf(OsFile::NativeHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+FileError errorFromCode(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return FileError::NotFound;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return FileError::AlreadyExists;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return FileError::AccessDenied;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_NO_UNICODE_TRANSLATION:
+            return FileError::BadName;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_FILE_TOO_LARGE:
+            return FileError::DiskFull;
+        default:
+            return FileError::Other;
+    }
+}
+
+FileError lastError() {
+    return errorFromCode(GetLastError());
+}
+
+bool startsWith(std::wstring_view text, std::wstring_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+constexpr std::wstring_view LongPrefix = L"\\\\?\\";
+constexpr std::wstring_view LongUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
+
+// Paths this long need the \\?\ form, which takes no relative parts and no
+// "/"; the full path is asked of the OS first.
+constexpr std::size_t LongPathUnits = MAX_PATH - 12;
+
+std::optional<std::wstring> fullPath(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (got == 0 || got >= needed) {
+        return std::nullopt;
+    }
+    full.resize(got);
+    return full;
+}
+
+// The OS's form of a code-page path: UTF-16 with "\\" between folders, in
+// the \\?\ form when it is too long for the plain one. That form never
+// leaves this file.
+std::optional<std::wstring> nativePath(const ByteText& path) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    const auto units = codePageToUtf16(path);
+    if (!units) {
+        return std::nullopt;
+    }
+    std::wstring wide(units->begin(), units->end());
+    if (startsWith(wide, LongPrefix) || startsWith(wide, DevicePrefix)) {
+        return wide;
+    }
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    if (wide.size() < LongPathUnits && wide.find(L"\\") == std::wstring::npos) {
+        return wide;  // a bare name in the working folder, whose path is short
+    }
+    auto full = fullPath(wide);
+    if (!full || full->size() < LongPathUnits) {
+        return wide;
+    }
+    if (startsWith(*full, L"\\\\")) {
+        return std::wstring(LongUncPrefix) + full->substr(2);
+    }
+    return std::wstring(LongPrefix) + *full;
+}
+
+// A path from the OS as the user would write it: without the \\?\ form.
+std::wstring shownPath(std::wstring path) {
+    if (startsWith(path, LongUncPrefix)) {
+        return L"\\\\" + path.substr(LongUncPrefix.size());
+    }
+    if (startsWith(path, LongPrefix)) {
+        return path.substr(LongPrefix.size());
+    }
+    return path;
+}
+
+std::optional<ByteText> codePagePath(const std::wstring& units) {
+    return utf16ToCodePage(std::u16string(units.begin(), units.end()));
+}
+
+std::string utf8Of(std::wstring_view units, bool& valid) {
+    valid = true;
+    if (units.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(units.size());
+    DWORD flags = WC_ERR_INVALID_CHARS;
+    int needed =
+        WideCharToMultiByte(CP_UTF8, flags, units.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) {
+        valid = false;
+        flags = 0;
+        needed =
+            WideCharToMultiByte(CP_UTF8, flags, units.data(), length, nullptr, 0, nullptr, nullptr);
+    }
+    std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, flags, units.data(), length, bytes.data(), needed, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+// Attributes of the file at an OS path, or nothing when there is none.
+std::optional<DWORD> attributesOf(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+// Everything is shared: readers and writers alike, and a rename or removal
+// of the file while it is open.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle that only asks what a file is (folders included), closed when
+// dropped.
+struct QueryHandle {
+    explicit QueryHandle(const std::wstring& path)
+        : handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~QueryHandle() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    QueryHandle(const QueryHandle&) = delete;
+    QueryHandle& operator=(const QueryHandle&) = delete;
+
+    HANDLE handle;
+};
+
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+std::optional<FileIdentity> identityAt(const std::wstring& path) {
+    const QueryHandle file(path);
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    return identityOf(file.handle);
+}
+
+OVERLAPPED at(std::int64_t offset) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return position;
+}
+
+// The largest piece handed to one ReadFile or WriteFile.
+constexpr std::size_t PieceBytes = std::size_t{1} << 30;
+
+FileError writeAll(HANDLE handle, std::int64_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+        OVERLAPPED position = at(offset);
+        const auto piece = static_cast<DWORD>(std::min(bytes.size(), PieceBytes));
+        DWORD put = 0;
+        if (!WriteFile(handle, bytes.data(), piece, &put, &position)) {
+            return lastError();
+        }
+        if (put == 0) {
+            return FileError::DiskFull;  // nothing taken and no reason given
+        }
+        bytes.remove_prefix(put);
+        offset += put;
+    }
+    return FileError::None;
+}
+
+// The writer's lock is one byte far past the end of any book: Windows locks
+// are mandatory for the bytes they cover, and readers must never be shut out.
+constexpr std::int64_t LockOffset = std::int64_t{1} << 62;
+
+// The folder part of an OS path, with its separator.
+std::wstring folderPart(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+std::wstring namePart(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+// A name beside `path` that nothing bears, for a file moved out of the way.
+std::wstring asidePath(const std::wstring& path) {
+    static std::mt19937 draw{std::random_device{}()};
+    constexpr std::wstring_view Digits = L"0123456789abcdef";
+    std::wstring name = L".juanzhi-";
+    for (auto value = static_cast<std::uint32_t>(draw()), count = 0u; count < 8;
+         ++count, value >>= 4) {
+        name.push_back(Digits[value & 0xF]);
+    }
+    return folderPart(path) + name + L".old";
+}
+
+bool refusedWhileOpen(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+// Replacing a file that is open, even by handles that allow its deletion
+// (this program's own), is refused; such a file can still be renamed. So it
+// is moved aside, the new file takes its name, and the old one goes once
+// its last handle is closed. Should the new file not move, the old one goes
+// back.
+bool replaceByMovingAside(const std::wstring& from, const std::wstring& to) {
+    const std::wstring aside = asidePath(to);
+    if (!MoveFileExW(to.c_str(), aside.c_str(), 0)) {
+        return false;
+    }
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        MoveFileExW(aside.c_str(), to.c_str(), 0);
+        SetLastError(error);
+        return false;
+    }
+    SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only file is not deleted
+    DeleteFileW(aside.c_str());
+    return true;
+}
+
+// Whether the folder of `path` holds an entry of exactly its name (letter
+// case included).
+bool entryNamedExactly(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return namePart(path) == found.cFileName;
+}
+
+// Renames a file to another spelling of its own name on a file system that
+// ignores case, where the OS takes the new name for an existing file.
+FileError renameCaseOnly(const std::wstring& from, const std::wstring& to) {
+    const std::wstring passing = asidePath(to);
+    if (!MoveFileExW(from.c_str(), passing.c_str(), 0)) {
+        return lastError();
+    }
+    if (!MoveFileExW(passing.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        MoveFileExW(passing.c_str(), from.c_str(), 0);
+        return errorFromCode(error);
+    }
+    return FileError::None;
+}
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+OsFile::~OsFile() {
+    if (handle_ != NoHandle) {
+        CloseHandle(handleOf(handle_));
+    }
+}
+
+OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, NoHandle)) {}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != NoHandle) {
+            CloseHandle(handleOf(handle_));
+        }
+        handle_ = std::exchange(other.handle_, NoHandle);
+    }
+    return *this;
+}
+
+std::optional<std::size_t> OsFile::readAt(std::int64_t offset, char* buffer,
+                                          std::size_t count) const {
+    OVERLAPPED position = at(offset);
+    DWORD got = 0;
+    if (!ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(count, PieceBytes)), &got,
+                  &position)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        return std::nullopt;
+    }
+    return got;
+}
+
+FileError OsFile::writeAt(std::int64_t offset, std::string_view bytes) const {
+    std::size_t allowed = bytes.size();
+    const FileError injected = injectedFault(testing::Call::Write, allowed);
+    if (injected != FileError::None) {
+        writeAll(handleOf(handle_), offset, bytes.substr(0, std::min(allowed, bytes.size())));
+        return injected;
+    }
+    return writeAll(handleOf(handle_), offset, bytes);
+}
+
+std::optional<std::int64_t> OsFile::length() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handleOf(handle_), &size)) {
+        return std::nullopt;
+    }
+    return size.QuadPart;
+}
+
+std::optional<FileIdentity> OsFile::identity() const {
+    return identityOf(handleOf(handle_));
+}
+
+bool OsFile::truncate(std::int64_t length) const {
+    if (injectedFault(testing::Call::Truncate) != FileError::None) {
+        return false;
+    }
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = length;
+    return SetFileInformationByHandle(handleOf(handle_), FileEndOfFileInfo, &end, sizeof end);
+}
+
+FileError OsFile::flush() const {
+    if (const FileError injected = injectedFault(testing::Call::Flush);
+        injected != FileError::None) {
+        return injected;
+    }
+    return FlushFileBuffers(handleOf(handle_)) ? FileError::None : lastError();
+}
+
+void OsFile::startWriting() const {}
+
+FileError OsFile::adoptPermissions(const OsFile& other) const {
+    FILE_BASIC_INFO theirs{};
+    FILE_BASIC_INFO ours{};
+    if (!GetFileInformationByHandleEx(handleOf(other.handle_), FileBasicInfo, &theirs,
+                                      sizeof theirs) ||
+        !GetFileInformationByHandleEx(handleOf(handle_), FileBasicInfo, &ours, sizeof ours)) {
+        return lastError();
+    }
+    // Windows keeps no owner or mode bits with a file as POSIX does; what a
+    // user sets is the read-only attribute.
+    DWORD attributes = (ours.FileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) |
+                       (theirs.FileAttributes & FILE_ATTRIBUTE_READONLY);
+    if (attributes == ours.FileAttributes) {
+        return FileError::None;
+    }
+    FILE_BASIC_INFO changed{};  // times left at zero stay as they are
+    changed.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &changed, sizeof changed)
+               ? FileError::None
+               : lastError();
+}
+
+FileError OsFile::tryLock() const {
+    if (const FileError injected = injectedFault(testing::Call::Lock);
+        injected != FileError::None) {
+        return injected;
+    }
+    OVERLAPPED position = at(LockOffset);
+    if (LockFileEx(handleOf(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &position)) {
+        return FileError::None;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? FileError::Busy
+                                                                      : errorFromCode(error);
+}
+
+OpenResult openFile(const ByteText& path, Access access, Creation creation) {
+    const auto native = nativePath(path);
+    if (!native) {
+        return {std::nullopt, FileError::BadName};
+    }
+    // A folder cannot be opened as a file on Windows, but only says "access
+    // denied"; a book is never a folder.
+    if (const auto attributes = attributesOf(*native);
+        attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return {std::nullopt, FileError::IsFolder};
+    }
+    DWORD desired = 0;
+    switch (access) {
+        case Access::ReadOnly:
+            desired = GENERIC_READ;
+            break;
+        case Access::WriteOnly:
+            desired = GENERIC_WRITE;
+            break;
+        case Access::ReadWrite:
+            desired = GENERIC_READ | GENERIC_WRITE;
+            break;
+    }
+    DWORD disposition = OPEN_EXISTING;
+    switch (creation) {
+        case Creation::MustExist:
+            disposition = OPEN_EXISTING;
+            break;
+        case Creation::CreateOrTruncate:
+            disposition = CREATE_ALWAYS;
+            break;
+        case Creation::CreateOrKeep:
+            disposition = OPEN_ALWAYS;
+            break;
+        case Creation::CreateNew:
+            disposition = CREATE_NEW;
+            break;
+    }
+    const HANDLE handle = CreateFileW(native->c_str(), desired, ShareAll, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {std::nullopt, lastError()};
+    }
+    OsFile file(reinterpret_cast<OsFile::NativeHandle>(handle));
+    // A device (CON, a pipe, a serial port) is no book.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return {std::nullopt, FileError::NotAFile};
+    }
+    return {std::move(file), FileError::None};
+}
+
+FileError renameNoReplace(const ByteText& from, const ByteText& to) {
+    const auto source = nativePath(from);
+    const auto target = nativePath(to);
+    if (!source || !target) {
+        return FileError::BadName;
+    }
+    if (const FileError injected = injectedFault(testing::Call::Rename);
+        injected != FileError::None) {
+        return injected;
+    }
+    // The target may be the source itself: under its own name (or another
+    // link of it) it already has that path; under another spelling of its
+    // name, on a file system that ignores case, it takes that spelling,
+    // which a plain move may leave as it was.
+    const auto sourceIdentity = identityAt(*source);
+    if (sourceIdentity && sourceIdentity == identityAt(*target)) {
+        return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
+    }
+    return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) ? FileError::None
+                                                                                 : lastError();
+}
+
+FileError renameReplacing(const ByteText& from, const ByteText& to) {
+    const auto source = nativePath(from);
+    const auto target = nativePath(to);
+    if (!source || !target) {
+        return FileError::BadName;
+    }
+    if (const FileError injected = injectedFault(testing::Call::Rename);
+        injected != FileError::None) {
+        return injected;
+    }
+    using namespace std::chrono_literals;
+    constexpr int Attempts = 10;
+    auto pause = 25ms;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(source->c_str(), target->c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return FileError::None;
+        }
+        const DWORD error = GetLastError();
+        if (!refusedWhileOpen(error)) {
+            return errorFromCode(error);
+        }
+        if (replaceByMovingAside(*source, *target)) {
+            return FileError::None;
+        }
+        // Another program holds the target and lets no one delete it:
+        // often a virus scanner or an indexer, for a moment.
+        if (attempt + 1 == Attempts) {
+            return FileError::AccessDenied;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, 200ms);
+    }
+}
+
+FileError removeFile(const ByteText& path) {
+    const auto native = nativePath(path);
+    if (!native) {
+        return FileError::BadName;
+    }
+    if (const FileError injected = injectedFault(testing::Call::Remove);
+        injected != FileError::None) {
+        return injected;
+    }
+    return DeleteFileW(native->c_str()) ? FileError::None : lastError();
+}
+
+std::optional<FileIdentity> fileIdentity(const ByteText& path) {
+    const auto native = nativePath(path);
+    return native ? identityAt(*native) : std::nullopt;
+}
+
+FileError flushTogether(const std::vector<const OsFile*>& files) {
+    if (const FileError injected = injectedFault(testing::Call::Flush);
+        injected != FileError::None) {
+        return injected;
+    }
+    for (const OsFile* file : files) {
+        if (const FileError flushed = file->flush(); flushed != FileError::None) {
+            return flushed;
+        }
+    }
+    return FileError::None;
+}
+
+FileError syncFolder(const ByteText&) {
+    return FileError::None;  // every rename was written through
+}
+
+bool isPlainFile(const ByteText& path) {
+    const auto native = nativePath(path);
+    const auto attributes = native ? attributesOf(*native) : std::nullopt;
+    return attributes && !(*attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                          FILE_ATTRIBUTE_DEVICE));
+}
+
+bool isFolder(const ByteText& path) {
+    const auto native = nativePath(path);
+    const auto attributes = native ? attributesOf(*native) : std::nullopt;
+    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<ByteText> linkTarget(const ByteText& path, FileError& why) {
+    why = FileError::None;
+    const auto native = nativePath(path);
+    const auto attributes = native ? attributesOf(*native) : std::nullopt;
+    if (!attributes || !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return path;
+    }
+    const QueryHandle file(*native);  // follows the link
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        why = lastError();
+        return std::nullopt;
+    }
+    std::wstring final(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD got = GetFinalPathNameByHandleW(
+            file.handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (got == 0) {
+            why = lastError();
+            return std::nullopt;
+        }
+        if (got < final.size()) {
+            final.resize(got);
+            break;
+        }
+        final.resize(got + 1);
+    }
+    // A file whose name the code page cannot hold is never written through
+    // the link's own name: that would put a copy in the link's place.
+    auto target = codePagePath(shownPath(final));
+    if (!target) {
+        why = FileError::BadName;
+    }
+    return target;
+}
+
+std::vector<ByteText> folderEntries(const ByteText& folder, std::string_view prefix) {
+    std::vector<ByteText> names;
+    const auto native = nativePath(folder.empty() ? ByteText(".") : folder);
+    if (!native) {
+        return names;
+    }
+    std::wstring pattern = *native;
+    if (!pattern.empty() && pattern.back() != L'\\') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if (auto name = codePagePath(found.cFileName); name && name->bytes().starts_with(prefix)) {
+            names.push_back(std::move(*name));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::optional<ByteText> executablePath() {
+    // Asked again with a larger buffer for as long as the path is cut.
+    std::wstring buffer(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD got =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0) {
+            return std::nullopt;
+        }
+        if (got < buffer.size()) {
+            buffer.resize(got);
+            return codePagePath(shownPath(buffer));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool setWorkingDirectory(const ByteText& folder) {
+    const auto native = nativePath(folder);
+    return native && SetCurrentDirectoryW(native->c_str());
+}
+
+std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(
+        CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+    if (!wide) {
+        return {argv, argv + argc};
+    }
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        bool valid = true;
+        std::string argument = utf8Of(wide.get()[i], valid);
+        // A broken UTF-16 argument is passed on as broken UTF-8, so it is
+        // refused as such rather than turned into another name.
+        if (!valid) {
+            argument += '\xFF';
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+bool standardErrorIsTerminal() {
+    return isConsole(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+bool writeToStandardStream(StandardStream stream, std::string_view utf8) {
+    const HANDLE handle =
+        GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        return false;
+    }
+    if (!isConsole(handle)) {
+        // At the stream's own position: a file may be appended to.
+        while (!utf8.empty()) {
+            DWORD put = 0;
+            const auto piece = static_cast<DWORD>(std::min(utf8.size(), PieceBytes));
+            if (!WriteFile(handle, utf8.data(), piece, &put, nullptr) || put == 0) {
+                return false;
+            }
+            utf8.remove_prefix(put);
+        }
+        return true;
+    }
+    // A console shows UTF-16 whatever its code page.
+    const auto units = [&]() -> std::wstring {
+        if (utf8.empty()) {
+            return {};
+        }
+        const int length = static_cast<int>(utf8.size());
+        const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+        std::wstring converted(static_cast<std::size_t>(std::max(needed, 0)), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, converted.data(), needed);
+        return converted;
+    }();
+    std::wstring_view left = units;
+    while (!left.empty()) {
+        DWORD put = 0;
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(left.size(), 8192));
+        if (!WriteConsoleW(handle, left.data(), piece, &put, nullptr) || put == 0) {
+            return false;
+        }
+        left.remove_prefix(put);
+    }
+    return true;
+}
+
+void prepareProcess() {
+    // A missing disk or a drive that is not ready is a reported failure,
+    // never a dialog box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void testing::setFaultHook(FaultHook hook) {
+    faultHook = hook;
+}
+
+}  // namespace juanzhi::platform
