@@ -8,6 +8,7 @@ namespace {
 
 // A title line lies within this; one read, however the book goes on.
 constexpr std::size_t StartBytes = 16384;
+constexpr std::size_t SliceBytes = 16384;
 
 }  // namespace
 
@@ -27,7 +28,12 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
             complete = true;
             break;
         }
-        detector.feed(std::string_view(buffer.data(), *got));
+        // Fed in slices, so that a clear book is not looked through to its
+        // block's end.
+        const std::string_view block(buffer.data(), *got);
+        for (std::size_t at = 0; at < block.size() && !detector.decided(); at += SliceBytes) {
+            detector.feed(block.substr(at, SliceBytes));
+        }
         offset += static_cast<std::int64_t>(*got);
     }
     const Detection found = detector.result(complete);

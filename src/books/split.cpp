@@ -332,6 +332,7 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
         result.failures.push_back({bookPath, *found.problem});
         return result;
     }
+    result.encoding = found.encoding;
     // Every piece starts with the book's mark, so that each opens in its
     // encoding in a reader; the first has the book's own.
     const std::string_view mark = byteOrderMark(found.encoding);

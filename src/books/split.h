@@ -6,6 +6,7 @@
 
 #include "books/failure.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 
 namespace juanzhi {
 
@@ -37,6 +38,7 @@ struct SplitResult {
     ByteText folder;
     ByteText name;  // mended
     Numbering numbering = Numbering::Suffix;
+    Encoding encoding;  // the book's, and so its pieces'
 
     // The path of piece `number`.
     ByteText piece(std::int64_t number) const { return piecePath(folder, name, number, numbering); }

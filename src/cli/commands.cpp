@@ -125,7 +125,7 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
     const SplitResult result = splitBook(book, pieceName, numbering, folder);
     if (result.pieceCount > 0) {
         const std::int64_t count = result.pieceCount;
-        std::string line = shown(book).append(Arrow).append(std::to_string(count));
+        std::string line = shown(book, result.encoding).append(Arrow).append(std::to_string(count));
         line.append(" 个文件: ").append(shown(result.piece(1)));
         if (count > 1) {
             line.append(" … ").append(shown(result.piece(count)));
