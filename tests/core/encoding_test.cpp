@@ -224,5 +224,36 @@ TEST(TextRule, StopsAndWellFormedText) {
     EXPECT_TRUE(utf8.wellFormed("\xE4\xB8", true));
 }
 
+// The quick paths of the UTF-8 check must agree with the decoder on every
+// sequence of up to four bytes drawn from the values where the rules turn.
+TEST(TextRule, Utf8CheckAgreesWithTheDecoder) {
+    const unsigned char turns[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                   0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC,
+                                   0xED, 0xEE, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    const TextRule utf8(Charset::Utf8);
+    int disagreements = 0;
+    for (const unsigned char a : turns) {
+        for (const unsigned char b : turns) {
+            for (const unsigned char c : turns) {
+                for (const unsigned char d : turns) {
+                    // Between characters the quick paths take, and at the end.
+                    for (const std::string& text :
+                         {std::string("ab\xE4\xB8\xAD") + char(a) + char(b) + char(c) + char(d) +
+                              "\xE4\xB8\xAD",
+                          std::string{char(a), char(b), char(c), char(d)}}) {
+                        const bool wellFormed = utf8.wellFormed(text, false);
+                        if (wellFormed != decodeText(Charset::Utf8, text).has_value() &&
+                            ++disagreements <= 5) {
+                            ADD_FAILURE() << std::hex << int(a) << ' ' << int(b) << ' ' << int(c)
+                                          << ' ' << int(d) << ": " << wellFormed;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
 }  // namespace
 }  // namespace juanzhi
