@@ -1,6 +1,7 @@
 #include "core/encoding.h"
 
 #include <array>
+#include <cstring>
 
 #include "core/code_page.h"
 
@@ -340,104 +341,427 @@ std::optional<std::string> convertText(Charset from, Charset to, std::string_vie
     return encoded;
 }
 
-// ---- detection ----
+// Length of the UTF-8 character a lead byte starts; 0 for a byte that
+// starts none.
+std::size_t utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
 
-void EncodingDetector::feed(std::string_view bytes) {
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = at + bytes.size();
-    const auto printable = [](const unsigned char* word) {
-        for (int i = 0; i < 8; ++i) {
-            if (word[i] < 0x20 || word[i] > 0x7E) {
-                return false;
+// Offset just past the last whole, well-formed UTF-8 prefix; the size when
+// all of it is. Runs of ASCII and of three-byte characters (nearly all of a
+// Chinese book) take the quick paths; everything else the full check.
+std::size_t utf8WellFormedPrefix(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    const char* data = bytes.data();
+    std::size_t at = 0;
+    while (at < size) {
+        const auto lead = static_cast<unsigned char>(data[at]);
+        if (lead < 0x80) {
+            ++at;
+            while (at + 8 <= size) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, data + at, sizeof word);
+                if ((word & 0x8080808080808080) != 0) {
+                    break;
+                }
+                at += 8;
             }
-        }
-        return true;
-    };
-    while (at < end) {
-        // Runs of printable ASCII, between two characters of every reading:
-        // only counted. A book may begin with pages of them.
-        if (end - at >= 8 && start_.size() >= 4 && bytes_ % 2 == 0 && utf8Needed_ == 0 &&
-            pairState_ == 0 && printable(at)) {
-            bytes_ += 8;
-            units_ += 4;
-            asciiPairs_ += 4;
-            lastWasZero_ = false;
-            at += 8;
             continue;
         }
-        feedByte(*at++);
+        // A three-byte character other than those led by E0 and ED, whose
+        // second bytes are narrower: lead 1110xxxx, then two 10xxxxxx.
+        if (at + 3 <= size && lead != 0xE0 && lead != 0xED && (lead & 0xF0) == 0xE0 &&
+            ((static_cast<unsigned char>(data[at + 1]) & 0xC0) |
+             ((static_cast<unsigned char>(data[at + 2]) & 0xC0) << 8)) == 0x8080) {
+            at += 3;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(lead);
+        if (length == 0 || at + length > size) {
+            return at;
+        }
+        const auto second = static_cast<unsigned char>(data[at + 1]);
+        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (second < low || second > high) {
+            return at;
+        }
+        for (std::size_t i = 2; i < length; ++i) {
+            if ((static_cast<unsigned char>(data[at + i]) & 0xC0) != 0x80) {
+                return at;
+            }
+        }
+        at += length;
+    }
+    return size;
+}
+
+// ---- detection ----
+
+namespace {
+
+// fitsText for every unit, one bit each.
+const std::array<std::uint64_t, 1024>& textUnitBits() {
+    static const std::array<std::uint64_t, 1024> bits = [] {
+        std::array<std::uint64_t, 1024> table{};
+        for (unsigned unit = 0; unit < 0x10000; ++unit) {
+            if (fitsText(static_cast<char16_t>(unit))) {
+                table[unit / 64] |= std::uint64_t{1} << (unit % 64);
+            }
+        }
+        return table;
+    }();
+    return bits;
+}
+
+bool isPrintable(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+// Eight bytes of printable ASCII.
+bool printableWord(const unsigned char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    // No byte below 0x20, none at or above 0x7F.
+    const std::uint64_t below = (word - Ones * 0x20) & ~word & Ones * 0x80;
+    const std::uint64_t above = ((word + Ones * 0x01) | word) & Ones * 0x80;
+    return (below | above) == 0;
+}
+
+}  // namespace
+
+// Each reading is walked over the part in a loop of its own: few books hold
+// a zero byte or a broken UTF-8 sequence, so most loops are short and tight.
+void EncodingDetector::feed(std::string_view part) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(part.data());
+    const std::size_t size = part.size();
+    if (size == 0) {
+        return;
+    }
+    for (std::size_t at = 0; at < size && start_.size() < 4; ++at) {
+        start_.push_back(static_cast<char>(bytes[at]));
+    }
+    const bool zero = countBytes(bytes, size);
+    // The units of UTF-16 are read only once a zero byte shows within the
+    // window: UTF-16 text holds one in every line end and every ASCII
+    // character, and nothing else needs them.
+    switch (unitsState_) {
+        case UnitsState::Pending: {
+            const auto* const first =
+                zero ? static_cast<const unsigned char*>(std::memchr(bytes, 0, size)) : nullptr;
+            if (first != nullptr && bytes_ + static_cast<std::size_t>(first - bytes) < UnitWindow) {
+                const auto* const head = reinterpret_cast<const unsigned char*>(head_.data());
+                readUnits(head, head_.size(), 0);
+                readUnits(bytes, size, bytes_);
+                unitsState_ = UnitsState::Read;
+                std::string().swap(head_);
+            } else if (bytes_ + size >= UnitWindow) {
+                unitsState_ = UnitsState::RuledOut;
+                std::string().swap(head_);
+            } else {
+                head_.append(part);
+            }
+            break;
+        }
+        case UnitsState::Read:
+            readUnits(bytes, size, bytes_);
+            break;
+        case UnitsState::RuledOut:
+            break;
+    }
+    readUtf8(bytes, size);
+    readPairs(bytes, size);
+    bytes_ += size;
+}
+
+bool EncodingDetector::countBytes(const unsigned char* bytes, std::size_t size) {
+    // Control bytes below 0x20 that no text holds: all but NUL (counted on
+    // its own), tab, line feed, form feed, carriage return, 0x1A and ESC.
+    constexpr std::uint32_t Controls = ~((1U << 0x00) | (1U << 0x09) | (1U << 0x0A) | (1U << 0x0C) |
+                                         (1U << 0x0D) | (1U << 0x1A) | (1U << 0x1B));
+    bool zero = false;
+    std::uint64_t nonAscii = 0;
+    bool wide = false;
+    // A byte below 0x20 or 0x7F, looked at on its own.
+    const auto special = [&](std::size_t at) {
+        const unsigned byte = bytes[at];
+        controls_ += byte < 0x20 ? (Controls >> byte) & 1U : byte == 0x7F ? 1U : 0U;
+        const bool isZero = byte == 0;
+        if (isZero) {
+            zero = true;
+            ++zeroAt_[(bytes_ + at) % 4];
+            zeroRuns_ += lastWasZero_ ? 1 : 0;
+        }
+        lastWasZero_ = isZero;
+    };
+    // Eight bytes at a time: most words of a book hold no byte below 0x20,
+    // which the masks tell at once.
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = Ones * 0x80;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, sizeof word);
+        // The high bits, one per byte, summed into the top byte.
+        nonAscii += (((word & Highs) >> 7) * Ones) >> 56;
+        // A byte E0-FF: its top three bits all set.
+        const std::uint64_t notTop = ~word & Ones * 0xE0;
+        wide = wide || ((notTop - Ones) & ~notTop & Highs) != 0;
+        // A byte below 0x20 (set high after the subtraction, high bit
+        // clear before), or 0x7F (0x80 once one is added).
+        const std::uint64_t low = (word - Ones * 0x20) & ~word & Highs;
+        const std::uint64_t del = ((word & ~Highs) + Ones) & ~word & Highs;
+        if ((low | del) == 0) {
+            lastWasZero_ = false;
+            continue;
+        }
+        for (std::size_t byte = at; byte < at + 8; ++byte) {
+            special(byte);
+        }
+    }
+    for (; at < size; ++at) {
+        nonAscii += bytes[at] >> 7;
+        wide = wide || bytes[at] >= 0xE0;
+        special(at);
+    }
+    nonAscii_ += nonAscii;
+    utf8Wide_ = utf8Wide_ || wide;
+    return zero;
+}
+
+void EncodingDetector::readUnits(const unsigned char* bytes, std::size_t size,
+                                 std::uint64_t offset) {
+    const auto& fits = textUnitBits();
+    const auto fitting = [&fits](unsigned unit) { return (fits[unit / 64] >> (unit % 64)) & 1U; };
+    // Counted in locals, kept in registers.
+    std::uint64_t units = 0;
+    std::uint64_t asciiPairs = 0;
+    std::uint64_t little = 0;
+    std::uint64_t big = 0;
+    // Whether the unit was two printable ASCII bytes.
+    const auto unit = [&](unsigned char first, unsigned char second) {
+        ++units;
+        if (isPrintable(first) && isPrintable(second)) {
+            ++asciiPairs;
+            return true;
+        }
+        little += fitting(first | (second << 8));
+        big += fitting((first << 8) | second);
+        return false;
+    };
+    std::size_t at = 0;
+    if (offset % 2 != 0 && size > 0) {
+        unit(unitByte_, bytes[0]);
+        at = 1;
+    }
+    while (at + 1 < size) {
+        const bool ascii = unit(bytes[at], bytes[at + 1]);
+        at += 2;
+        // Runs of printable ASCII: pairs of it, either way round.
+        while (ascii && at + 8 <= size && printableWord(bytes + at)) {
+            units += 4;
+            asciiPairs += 4;
+            at += 8;
+        }
+    }
+    if (at < size) {
+        unitByte_ = bytes[at];
+    }
+    units_ += units;
+    asciiPairs_ += asciiPairs;
+    textUnits_[0] += little;
+    textUnits_[1] += big;
+}
+
+void EncodingDetector::readUtf8(const unsigned char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    // A character begun in the part before.
+    for (; at < size && utf8Valid_ && utf8Needed_ > 0; ++at) {
+        readUtf8Byte(bytes[at]);
+    }
+    if (!utf8Valid_ || at == size) {
+        return;
+    }
+    const std::string_view rest(reinterpret_cast<const char*>(bytes) + at, size - at);
+    // What follows the whole characters is the start of one, or no UTF-8.
+    for (std::size_t tail = at + utf8WellFormedPrefix(rest); tail < size && utf8Valid_; ++tail) {
+        readUtf8Byte(bytes[tail]);
     }
 }
 
-void EncodingDetector::feedByte(unsigned char byte) {
-    if (start_.size() < 4) {
-        start_.push_back(static_cast<char>(byte));
-    }
-    const bool odd = bytes_ % 2 != 0;
-    const std::size_t quarter = bytes_ % 4;
-    ++bytes_;
-
-    if (byte == 0) {
-        ++zeroAt_[quarter];
-        zeroRuns_ += lastWasZero_ ? 1 : 0;
-    }
-    lastWasZero_ = byte == 0;
-    if (odd) {
-        const auto little = static_cast<char16_t>(unitByte_ | (byte << 8));
-        const auto big = static_cast<char16_t>((unitByte_ << 8) | byte);
-        ++units_;
-        const auto printable = [](unsigned c) { return c >= 0x20 && c <= 0x7E; };
-        if (printable(unitByte_) && printable(byte)) {
-            ++asciiPairs_;
-        } else {
-            textUnits_[0] += fitsText(little) ? 1U : 0U;
-            textUnits_[1] += fitsText(big) ? 1U : 0U;
+void EncodingDetector::readUtf8Byte(unsigned char byte) {
+    if (utf8Needed_ == 0) {
+        if (byte < 0x80) {
+            return;
         }
-    } else {
-        unitByte_ = byte;
-    }
-    if ((byte < 0x20 && byte != 0 && byte != 0x09 && byte != 0x0A && byte != 0x0D && byte != 0x0C &&
-         byte != 0x1A && byte != 0x1B) ||
-        byte == 0x7F) {
-        ++controls_;
-    }
-    if (byte >= 0x80) {
-        ++nonAscii_;
-    }
-
-    // UTF-8, byte by byte.
-    if (utf8Valid_) {
-        if (utf8Needed_ == 0) {
-            if (byte >= 0x80) {
-                utf8Low_ = 0x80, utf8High_ = 0xBF;
-                if (byte >= 0xC2 && byte <= 0xDF) {
-                    utf8Needed_ = 1;
-                } else if (byte >= 0xE0 && byte <= 0xEF) {
-                    utf8Needed_ = 2;
-                    utf8Low_ = byte == 0xE0 ? 0xA0 : 0x80;
-                    utf8High_ = byte == 0xED ? 0x9F : 0xBF;
-                } else if (byte >= 0xF0 && byte <= 0xF4) {
-                    utf8Needed_ = 3;
-                    utf8Low_ = byte == 0xF0 ? 0x90 : 0x80;
-                    utf8High_ = byte == 0xF4 ? 0x8F : 0xBF;
-                } else {
-                    utf8Valid_ = false;
-                }
-                utf8Wide_ = utf8Wide_ || utf8Needed_ >= 2;
-            }
-        } else if (byte < utf8Low_ || byte > utf8High_) {
+        utf8Low_ = 0x80, utf8High_ = 0xBF;
+        utf8Needed_ = static_cast<int>(utf8SequenceLength(byte)) - 1;
+        if (utf8Needed_ < 0) {
             utf8Valid_ = false;
-        } else {
-            --utf8Needed_;
-            utf8Low_ = 0x80, utf8High_ = 0xBF;
+            utf8Needed_ = 0;
+            return;
+        }
+        utf8Low_ = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+        utf8High_ = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+    } else if (byte < utf8Low_ || byte > utf8High_) {
+        utf8Valid_ = false;
+    } else {
+        --utf8Needed_;
+        utf8Low_ = 0x80, utf8High_ = 0xBF;
+    }
+}
+
+namespace {
+
+// What a byte says as the second of a pair.
+enum TrailClass : unsigned char {
+    BadTrail = 1,   // no GBK character ends so
+    LowTrail = 2,   // 0x40-0x7E
+    Big5Trail = 4,  // a Big5 character may end so
+    HighTrail = 8,  // 0xA1 and above
+};
+
+// What a byte says as the first of a pair.
+enum LeadClass : unsigned char {
+    Big5Lead = 1,      // A1-F9
+    Big5Frequent = 2,  // A4-C6: Big5's frequent characters, A440-C67E
+    GbFrequent = 4,    // B0-D7: GB2312's first level, B0A1-D7FE
+};
+
+constexpr std::array<unsigned char, 256> TrailClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned char& of = classes[byte];
+        of |= byte < 0x40 || byte == 0x7F || byte == 0xFF ? BadTrail : 0;
+        of |= byte >= 0x40 && byte <= 0x7E ? LowTrail : 0;
+        of |= (byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1 ? Big5Trail : 0;
+        of |= byte >= 0xA1 ? HighTrail : 0;
+    }
+    return classes;
+}();
+
+constexpr std::array<unsigned char, 256> LeadClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned char& of = classes[byte];
+        of |= byte >= 0xA1 && byte <= 0xF9 ? Big5Lead : 0;
+        of |= byte >= 0xA4 && byte <= 0xC6 ? Big5Frequent : 0;
+        of |= byte >= 0xB0 && byte <= 0xD7 ? GbFrequent : 0;
+    }
+    return classes;
+}();
+
+// What a GBK or Big5 pair adds to the counts, packed in fields of twelve
+// bits: a run of pairs is summed with one addition each.
+constexpr unsigned FieldBits = 12;
+constexpr std::uint64_t MostPacked = (1U << FieldBits) - 1;  // pairs before a field could overflow
+enum PairField : unsigned { BadField, LowField, NotBig5Field, Big5OnlyField, GbOnlyField };
+
+constexpr std::array<std::uint64_t, 128> PairIncrements = [] {
+    std::array<std::uint64_t, 128> increments{};
+    for (unsigned leadIs = 0; leadIs < 8; ++leadIs) {
+        for (unsigned trailIs = 0; trailIs < 16; ++trailIs) {
+            const bool big5 = (leadIs & Big5Lead) != 0 && (trailIs & Big5Trail) != 0;
+            const bool big5Frequent = (leadIs & Big5Frequent) != 0;
+            const bool gbFrequent = (leadIs & GbFrequent) != 0 && (trailIs & HighTrail) != 0;
+            const auto field = [](bool set, PairField at) {
+                return set ? std::uint64_t{1} << (at * FieldBits) : 0;
+            };
+            increments[leadIs << 4 | trailIs] =
+                field((trailIs & BadTrail) != 0, BadField) |
+                field((trailIs & LowTrail) != 0, LowField) | field(!big5, NotBig5Field) |
+                field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
+                field(big5 && gbFrequent && !big5Frequent, GbOnlyField);
         }
     }
+    return increments;
+}();
 
-    // GBK, GB18030 and Big5, pair by pair.
+std::uint64_t pairIncrement(unsigned char lead, unsigned char trail) {
+    return PairIncrements[LeadClasses[lead] << 4 | TrailClasses[trail]];
+}
+
+// Adds `count` pairs whose increments sum to `packed`.
+template <typename Counts>
+void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
+    const auto field = [packed](PairField at) { return (packed >> (at * FieldBits)) & MostPacked; };
+    counts.pairs += count;
+    counts.badPairs += field(BadField);
+    counts.lowTrails += field(LowField);
+    counts.notBig5 += field(NotBig5Field);
+    counts.big5Only += field(Big5OnlyField);
+    counts.gbOnly += field(GbOnlyField);
+}
+
+}  // namespace
+
+void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
+    // Counted in a local, which the loop keeps in registers: the book's
+    // bytes might otherwise alias the members.
+    PairCounts counts = pairCounts_;
+    std::uint64_t packed = 0;
+    std::uint64_t packedPairs = 0;
+    for (std::size_t at = 0; at < size;) {
+        if (pairState_ == 0) {
+            // ASCII between characters: nothing to count.
+            while (at + 8 <= size) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes + at, sizeof word);
+                if ((word & 0x8080808080808080) != 0) {
+                    break;
+                }
+                at += 8;
+            }
+            if (at == size) {
+                break;
+            }
+            // A run of whole pairs: the common case, counted without the
+            // walk.
+            while (at + 1 < size) {
+                const unsigned char lead = bytes[at];
+                const unsigned char trail = bytes[at + 1];
+                if (lead < 0x81 || lead == 0xFF || (trail >= 0x30 && trail <= 0x39)) {
+                    break;
+                }
+                packed += pairIncrement(lead, trail);
+                if (++packedPairs == MostPacked) {
+                    addPairs(packed, packedPairs, counts);
+                    packed = packedPairs = 0;
+                }
+                at += 2;
+            }
+            if (at == size) {
+                break;
+            }
+            if (bytes[at] < 0x80) {
+                ++at;
+                continue;
+            }
+        }
+        readPairByte(bytes[at++], counts);
+    }
+    addPairs(packed, packedPairs, counts);
+    pairCounts_ = counts;
+}
+
+void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
     switch (pairState_) {
         case 0:
             if (byte == 0x80 || byte == 0xFF) {
-                ++badPairs_;
+                ++counts.badPairs;
             } else if (byte > 0x80) {
                 lead_ = byte;
                 pairState_ = 1;
@@ -449,34 +773,18 @@ void EncodingDetector::feedByte(unsigned char byte) {
                 pairState_ = 2;
                 break;
             }
-            ++pairs_;
-            if (byte < 0x40 || byte == 0x7F || byte == 0xFF) {
-                ++badPairs_;
-            }
-            if (byte >= 0x40 && byte <= 0x7E) {
-                ++lowTrails_;
-            }
-            if (lead_ < 0xA1 || lead_ > 0xF9 || !((byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1)) {
-                ++notBig5_;
-            } else {
-                // Big5's frequent characters are A440-C67E; GB2312's first
-                // level is B0A1-D7FE.
-                const bool big5Frequent = lead_ >= 0xA4 && lead_ <= 0xC6;
-                const bool gbFrequent = lead_ >= 0xB0 && lead_ <= 0xD7 && byte >= 0xA1;
-                big5Only_ += big5Frequent && !gbFrequent ? 1U : 0U;
-                gbOnly_ += gbFrequent && !big5Frequent ? 1U : 0U;
-            }
+            addPairs(pairIncrement(lead_, byte), 1, counts);
             break;
         case 2:
             pairState_ = byte >= 0x81 && byte <= 0xFE ? 3 : 0;
-            badPairs_ += pairState_ == 0 ? 1 : 0;
+            counts.badPairs += pairState_ == 0 ? 1 : 0;
             break;
         default:
             pairState_ = 0;
             if (byte >= 0x30 && byte <= 0x39) {
-                ++fourBytes_;
+                ++counts.fourBytes;
             } else {
-                ++badPairs_;
+                ++counts.badPairs;
             }
             break;
     }
@@ -516,9 +824,10 @@ Detection EncodingDetector::result(bool complete) const {
         const bool little = textUnits_[0] >= textUnits_[1];
         const std::uint64_t fitting = textUnits_[little ? 0 : 1];
         const std::uint64_t telling = units_ - asciiPairs_;
-        // A handful of units is too few to tell.
-        if (telling >= 4 && zeros >= 2 && asciiPairs_ * 2 <= units_ &&
-            fitting * 100 >= telling * 95) {
+        // A handful of units is too few to tell; a text with no zero byte
+        // near its start is no UTF-16, and its units were not read.
+        if (unitsState_ == UnitsState::Read && telling >= 4 && zeros >= 2 &&
+            asciiPairs_ * 2 <= units_ && fitting * 100 >= telling * 95) {
             if (oddLength) {
                 return {{}, Certainty::Sure, Unreadable::DamagedUtf16};
             }
@@ -556,18 +865,20 @@ Detection EncodingDetector::result(bool complete) const {
     if (utf8Valid_ && (utf8Wide_ || nonAscii_ >= 16)) {
         return {{Charset::Utf8, false}, utf8Whole ? Certainty::Sure : Certainty::Likely};
     }
-    if (fourBytes_ > 0 && badPairs_ == 0) {
+    if (pairCounts_.fourBytes > 0 && pairCounts_.badPairs == 0) {
         return {{Charset::Gb18030, false}, Certainty::Sure};
     }
     // Big5 puts two characters in five, and its punctuation, on second
     // bytes 0x40-0x7E, which GBK's frequent characters never use; it has
     // no pairs in GBK's first rows, which GBK's own extra characters fill;
     // and its text falls in its frequent block far more than in GB2312's.
-    if (pairs_ >= 4 && notBig5_ == 0 && badPairs_ == 0 && lowTrails_ * 5 >= pairs_ &&
-        big5Only_ >= 2 * gbOnly_ + 2) {
+    if (pairCounts_.pairs >= 4 && pairCounts_.notBig5 == 0 && pairCounts_.badPairs == 0 &&
+        pairCounts_.lowTrails * 5 >= pairCounts_.pairs &&
+        pairCounts_.big5Only >= 2 * pairCounts_.gbOnly + 2) {
         return {{Charset::Big5, false}, Certainty::Likely};
     }
-    return {{Charset::Gbk, false}, pairs_ >= 16 ? Certainty::Likely : Certainty::Assumed};
+    return {{Charset::Gbk, false},
+            pairCounts_.pairs >= 16 ? Certainty::Likely : Certainty::Assumed};
 }
 
 Detection detectEncoding(std::string_view bytes, bool complete) {

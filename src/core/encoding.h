@@ -54,6 +54,14 @@ std::optional<ByteText> textFromCharset(Charset charset, std::string_view bytes)
 // `to`, or would not read back as the same characters.
 std::optional<std::string> convertText(Charset from, Charset to, std::string_view bytes);
 
+// Length of the UTF-8 character a lead byte starts; 0 for a byte that
+// starts none.
+std::size_t utf8SequenceLength(unsigned char lead);
+
+// Offset just past the longest prefix of whole, well-formed UTF-8
+// characters; the size when all of it is.
+std::size_t utf8WellFormedPrefix(std::string_view bytes);
+
 // How sure a detection is.
 enum class Certainty {
     Marked,   // a byte-order mark says so
@@ -91,7 +99,26 @@ class EncodingDetector {
     Detection result(bool complete) const;
 
   private:
-    void feedByte(unsigned char byte);
+    // GBK and Big5, walked by pairs.
+    struct PairCounts {
+        std::uint64_t pairs = 0;
+        std::uint64_t lowTrails = 0;  // second byte 0x40-0x7E
+        std::uint64_t notBig5 = 0;    // pairs Big5 has no place for
+        std::uint64_t big5Only = 0;   // in Big5's frequent block, not in GB2312's first level
+        std::uint64_t gbOnly = 0;     // in GB2312's first level, not in Big5's frequent block
+        std::uint64_t fourBytes = 0;  // GB18030 four-byte characters
+        std::uint64_t badPairs = 0;   // neither GBK nor GB18030
+    };
+
+    // Each reading of a part, walked on its own.
+    // Whether the part holds a zero byte.
+    bool countBytes(const unsigned char* bytes, std::size_t size);
+    // `offset`: the part's offset in the book.
+    void readUnits(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
+    void readUtf8(const unsigned char* bytes, std::size_t size);
+    void readUtf8Byte(unsigned char byte);
+    void readPairs(const unsigned char* bytes, std::size_t size);
+    void readPairByte(unsigned char byte, PairCounts& counts);
 
     std::string start_;  // the first bytes, for a mark
     std::uint64_t bytes_ = 0;
@@ -100,7 +127,12 @@ class EncodingDetector {
     std::uint64_t controls_ = 0;              // bytes no text holds
     std::uint64_t nonAscii_ = 0;
     bool lastWasZero_ = false;
-    // UTF-16 read both ways: units that fit a text, and all units.
+    // UTF-16 read both ways: units that fit a text, and all units. A text
+    // without a zero byte in its first UnitWindow bytes is no UTF-16.
+    static constexpr std::uint64_t UnitWindow = 16384;
+    enum class UnitsState { Pending, Read, RuledOut };
+    UnitsState unitsState_ = UnitsState::Pending;
+    std::string head_;  // the bytes before the first zero, while Pending
     std::uint64_t textUnits_[2] = {0, 0};
     std::uint64_t units_ = 0;
     std::uint64_t asciiPairs_ = 0;  // units of two printable ASCII bytes: ASCII text, either way
@@ -113,13 +145,7 @@ class EncodingDetector {
     // GBK and Big5, walked by pairs.
     int pairState_ = 0;  // 0: at a character; 1: after a lead; 2, 3: inside four bytes
     unsigned char lead_ = 0;
-    std::uint64_t pairs_ = 0;
-    std::uint64_t lowTrails_ = 0;  // second byte 0x40-0x7E
-    std::uint64_t notBig5_ = 0;    // pairs Big5 has no place for
-    std::uint64_t big5Only_ = 0;   // in Big5's frequent block, not in GB2312's first level
-    std::uint64_t gbOnly_ = 0;     // in GB2312's first level, not in Big5's frequent block
-    std::uint64_t fourBytes_ = 0;  // GB18030 four-byte characters
-    std::uint64_t badPairs_ = 0;   // neither GBK nor GB18030
+    PairCounts pairCounts_;
 };
 
 // Detection over one sample.

@@ -37,73 +37,6 @@ bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Length of the UTF-8 character a lead byte starts; 0 for a byte that
-// starts none.
-std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
-// Offset just past the last whole, well-formed UTF-8 prefix; the size when
-// all of it is. Runs of ASCII and of three-byte characters (nearly all of a
-// Chinese book) take the quick paths; everything else the full check.
-std::size_t utf8WellFormedPrefix(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    const char* data = bytes.data();
-    std::size_t at = 0;
-    while (at < size) {
-        const auto lead = static_cast<unsigned char>(data[at]);
-        if (lead < 0x80) {
-            ++at;
-            while (at + 8 <= size) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, data + at, sizeof word);
-                if ((word & 0x8080808080808080) != 0) {
-                    break;
-                }
-                at += 8;
-            }
-            continue;
-        }
-        // A three-byte character other than those led by E0 and ED, whose
-        // second bytes are narrower: lead 1110xxxx, then two 10xxxxxx.
-        if (at + 3 <= size && lead != 0xE0 && lead != 0xED && (lead & 0xF0) == 0xE0 &&
-            ((static_cast<unsigned char>(data[at + 1]) & 0xC0) |
-             ((static_cast<unsigned char>(data[at + 2]) & 0xC0) << 8)) == 0x8080) {
-            at += 3;
-            continue;
-        }
-        const std::size_t length = utf8Length(lead);
-        if (length == 0 || at + length > size) {
-            return at;
-        }
-        const auto second = static_cast<unsigned char>(data[at + 1]);
-        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-        if (second < low || second > high) {
-            return at;
-        }
-        for (std::size_t i = 2; i < length; ++i) {
-            if (!isContinuation(data[at + i])) {
-                return at;
-            }
-        }
-        at += length;
-    }
-    return size;
-}
-
 }  // namespace
 
 std::size_t TextRule::textLengthBeforeStop(std::string_view bytes) const {
@@ -150,7 +83,7 @@ std::size_t TextRule::unfinishedTail(std::string_view bytes) const {
             for (std::size_t back = 1; back <= std::min<std::size_t>(4, size); ++back) {
                 const char byte = bytes[size - back];
                 if (!isContinuation(byte)) {
-                    const std::size_t length = utf8Length(static_cast<unsigned char>(byte));
+                    const std::size_t length = utf8SequenceLength(static_cast<unsigned char>(byte));
                     return length > back ? back : 0;
                 }
             }

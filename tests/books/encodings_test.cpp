@@ -71,7 +71,8 @@ std::string readBack(Encoding encoding, const std::string& bytes) {
 }
 
 std::string fileName(const ByteText& path) {
-    return *codePageToUtf8(midText(path, findLastSeparator(path) + 2, path.size()));
+    return *codePageToUtf8(
+        midText(path, findLastSeparator(path) + 2, static_cast<std::int32_t>(path.size())));
 }
 
 // What every job makes of one book, as text.

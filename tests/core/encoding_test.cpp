@@ -43,6 +43,19 @@ TEST_P(Detect, FindsTheEncoding) {
     if (sample.unreadable == Unreadable::None) {
         EXPECT_EQ(encodingName(found.encoding), encodingName(sample.expected));
     }
+    // Whatever the parts a book is read in: each reading carries its state
+    // from part to part.
+    for (const std::size_t part : std::initializer_list<std::size_t>{1, 3, 4093}) {
+        EncodingDetector detector;
+        for (std::size_t at = 0; at < sample.bytes.size(); at += part) {
+            detector.feed(std::string_view(sample.bytes).substr(at, part));
+        }
+        const Detection inParts = detector.result(sample.complete);
+        EXPECT_EQ(inParts.unreadable, found.unreadable) << "in parts of " << part;
+        EXPECT_EQ(inParts.certainty, found.certainty) << "in parts of " << part;
+        EXPECT_EQ(encodingName(inParts.encoding), encodingName(found.encoding))
+            << "in parts of " << part;
+    }
 }
 
 std::string withByteAt(std::string bytes, std::size_t at, char byte) {
@@ -115,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"GbkWithANulInside", encoded(Charset::Gbk, chapters(3)) + std::string(1, '\0') + "x",
                true, Gbk},
         Sample{"Binary", binary(), true, {}, Unreadable::Binary},
+        // Past the first 16 KiB, where UTF-16 is no longer looked for.
+        Sample{"BinaryAfterPagesOfText",
+               encoded(Charset::Gbk, chapters(220)) + std::string(8192, '\0'),
+               true,
+               {},
+               Unreadable::Binary},
         Sample{"Utf32Marked",
                std::string("\xFF\xFE\x00\x00"
                            "A\0\0\0",
