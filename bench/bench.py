@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times juanzhi-cli against the standard tools doing the same jobs.
 
-Generates GBK books (Chinese text, chapter headings "第…章" at irregular
-intervals, CR LF line ends), then, in each of several rounds, times every
+Generates GBK books, and one also in UTF-8 (Chinese text, chapter headings
+"第…章" at irregular intervals, CR LF line ends), then, in each of several rounds, times every
 job with our program, with the standard tool and with cp of the same bytes,
 one after the other on freshly prepared input. Prints the medians, the
 ratios and the peak memory of each program.
@@ -163,6 +163,10 @@ def make_jobs(cli, work, rng):
     # replace and split: one book of 20 MB with about 2,000 chapters
     big = os.path.join(sources, "big.txt")
     write(big, writer.book(20_000_000, 10_000))
+    # the same book in UTF-8 (a half larger)
+    with open(big, "rb") as book:
+        big_utf8 = os.path.join(sources, "big-utf8.txt")
+        write(big_utf8, book.read().decode("gbk").encode("utf-8"))
     # merge: 200 books of 100 KB
     merge_books = [os.path.join(sources, f"merge{n:03}.txt") for n in range(200)]
     for path in merge_books:
@@ -180,6 +184,9 @@ def make_jobs(cli, work, rng):
               "《".encode("gbk") + title + "》作者：佚名".encode("gbk") + CRLF + body)
 
     heading = "^" + "第".encode("gbk").decode("latin-1") + ".*" + "章".encode("gbk").decode("latin-1")
+    heading_utf8 = "^" + "第".encode().decode("latin-1") + ".*" + "章".encode().decode("latin-1")
+    sed_replace_utf8 = "s/" + "林风".encode().decode("latin-1") + "/" + "萧云".encode().decode(
+        "latin-1") + "/g"
     sed_replace = "s/" + HERO.decode("latin-1") + "/" + NEW_HERO.decode("latin-1") + "/g"
     inserted_gbk = INSERTED.encode("gbk").decode("latin-1")
     # Python hands str arguments to the OS as UTF-8; these must stay bytes.
@@ -207,6 +214,10 @@ def make_jobs(cli, work, rng):
     def copy_big():
         place["target"] = fresh("replace.txt")
         shutil.copyfile(big, place["target"])
+
+    def copy_big_utf8():
+        place["target"] = fresh("replace.txt")
+        shutil.copyfile(big_utf8, place["target"])
 
     def new_pieces_folder():
         place["pieces"] = fresh("pieces")
@@ -248,6 +259,17 @@ def make_jobs(cli, work, rng):
             lambda: run_timed(["csplit", "-s", "-z", "-f", os.path.join(place["pieces"], "piece"),
                                big, b"/" + as_bytes(heading) + b"/", "{*}"]),
             lambda: run_timed(["cp", big, place["copies"]]),
+            prepare=prepare_with(new_pieces_folder)),
+        Job("replace, the 20 MB book in UTF-8", "sed -i (C locale)",
+            lambda: run_timed([cli, "replace", "--search", "林风", "--with", "萧云", place["target"]]),
+            lambda: run_timed(["sed", "-i", as_bytes(sed_replace_utf8), place["target"]]),
+            lambda: run_timed(["cp", big_utf8, place["copies"]]),
+            prepare=prepare_with(copy_big_utf8)),
+        Job("split, the 20 MB book in UTF-8", "csplit",
+            lambda: run_timed([cli, "split", "--name", "卷", "--out", place["pieces"], big_utf8]),
+            lambda: run_timed(["csplit", "-s", "-z", "-f", os.path.join(place["pieces"], "piece"),
+                               big_utf8, b"/" + as_bytes(heading_utf8) + b"/", "{*}"]),
+            lambda: run_timed(["cp", big_utf8, place["copies"]]),
             prepare=prepare_with(new_pieces_folder)),
         Job("merge, 200 × 100 KB", "cat",
             lambda: run_timed([cli, "merge", "-o", place["merged"], *merge_books]),
@@ -300,7 +322,8 @@ def main():
     parser.add_argument("--window-bench", help="the window benchmark program")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--work", help="a folder for the books (default: a new one under /var/tmp)")
-    parser.add_argument("--only", help="time only the jobs whose name starts with this")
+    parser.add_argument("--only", help="time only the jobs whose name starts with this "
+                        "(several, separated by commas)")
     arguments = parser.parse_args()
 
     work = arguments.work or tempfile.mkdtemp(prefix="juanzhi-bench-", dir="/var/tmp")
@@ -312,7 +335,8 @@ def main():
               "deleting many files, helps.", file=sys.stderr)
     jobs, runs_folder = make_jobs(os.path.abspath(arguments.cli), work, random.Random(SEED))
     if arguments.only:
-        jobs = [job for job in jobs if job.name.startswith(arguments.only)]
+        prefixes = arguments.only.split(",")
+        jobs = [job for job in jobs if any(job.name.startswith(p) for p in prefixes)]
 
     kinds = ["ours", "theirs", "limit"]
     for round_number in range(arguments.rounds):
