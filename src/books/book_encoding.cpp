@@ -18,6 +18,8 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
     }
     EncodingDetector detector;
     std::int64_t offset = 0;
+    std::size_t blocks = 0;
+    std::size_t firstBlock = 0;
     bool complete = false;
     while (!detector.decided()) {
         const auto got = book.readAt(offset, buffer.data(), BlockBytes);
@@ -28,6 +30,7 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
             complete = true;
             break;
         }
+        firstBlock = ++blocks == 1 ? *got : 0;
         // Fed in slices, so that a clear book is not looked through to its
         // block's end.
         const std::string_view block(buffer.data(), *got);
@@ -43,7 +46,7 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
     if (found.unreadable != Unreadable::None) {
         return {{}, Problem::UnknownEncoding};
     }
-    return {found.encoding, std::nullopt};
+    return {found.encoding, std::nullopt, firstBlock};
 }
 
 BookEncoding findBookEncoding(const ByteText& path) {

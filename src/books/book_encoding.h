@@ -17,6 +17,9 @@ namespace juanzhi {
 struct BookEncoding {
     Encoding encoding;
     std::optional<Problem> problem;
+    // The book's first bytes left in the buffer, as one read of a block
+    // gave them (0 when the search read on past them): for TextBlocks.
+    std::size_t firstBlock = 0;
 };
 BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer);
 

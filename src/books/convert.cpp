@@ -51,7 +51,7 @@ BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encod
     bool sameBytes = byteOrderMark(from) == byteOrderMark(to);
     const TextRule rule(from.charset);
     std::size_t markLeft = byteOrderMark(from).size();
-    TextBlocks blocks(book, blockBuffer, rule);
+    TextBlocks blocks(book, blockBuffer, rule, found.firstBlock);
     while (why == FileError::None) {
         const auto block = blocks.next();
         if (!block) {

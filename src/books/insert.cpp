@@ -112,7 +112,7 @@ BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, 
         return failed(writeProblem(why));
     }
     InsertedBook book(*pending, places, rule, *line, *lineBreak);
-    TextBlocks blocks(opened, blockBuffer, rule);
+    TextBlocks blocks(opened, blockBuffer, rule, found.firstBlock);
     while (true) {
         const auto block = blocks.next();
         if (!block) {

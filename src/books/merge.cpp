@@ -40,7 +40,7 @@ std::optional<Problem> copyText(const platform::OsFile& book, Charset to, Pendin
     const bool sameBytes =
         rule.charset() == to || (rule.charset() == Charset::Gbk && to == Charset::Gb18030);
     std::size_t markLeft = byteOrderMark(found.encoding).size();
-    TextBlocks blocks(book, blockBuffer, rule);
+    TextBlocks blocks(book, blockBuffer, rule, found.firstBlock);
     while (true) {
         const auto block = blocks.next();
         if (!block) {

@@ -194,7 +194,7 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, Typ
     // checked that the book is plain text, as for any other search.
     const std::string_view searched = sameTexts ? std::string_view() : *searchBytes;
     Replacer replacing(rule, searched, *replacementBytes, newBook, buffers.carried);
-    TextBlocks blocks(book, buffers.blocks, rule);
+    TextBlocks blocks(book, buffers.blocks, rule, found.firstBlock);
     while (newBook.failure() == FileError::None) {
         const auto block = blocks.next();
         if (!block) {

@@ -19,16 +19,22 @@ void CommitGroup::add(std::size_t tag, PendingFile file, platform::OsFile origin
     // Completed at once, so that a file waiting for its group holds no
     // gathered bytes in memory.
     const FileError completed = file.complete(&original);
-    members_.push_back({tag, std::move(file), std::move(original), completed});
+    // Its writing to the disk starts now, while the next books are read
+    // and written, so that the group's flushes find little left to wait for.
+    if (completed == FileError::None) {
+        file.file().startWriting();
+    }
+    // Asked of every member for every book added after it: read once.
+    auto identity = original.identity();
+    members_.push_back({tag, std::move(file), std::move(original), identity, completed});
     if (members_.size() >= Capacity) {
         commit();
     }
 }
 
 bool CommitGroup::holds(const platform::FileIdentity& file) const {
-    return std::any_of(members_.begin(), members_.end(), [&file](const Member& member) {
-        return member.original.identity() == file;
-    });
+    return std::any_of(members_.begin(), members_.end(),
+                       [&file](const Member& member) { return member.identity == file; });
 }
 
 void CommitGroup::commit() {

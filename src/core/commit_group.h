@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/pending_file.h"
@@ -47,6 +48,7 @@ class CommitGroup {
         std::size_t tag;
         PendingFile file;
         platform::OsFile original;
+        std::optional<platform::FileIdentity> identity;  // the original's, read once
         platform::FileError completed;
     };
 

@@ -100,6 +100,9 @@ class OsFile {
     FileError tryLock() const;
 
   private:
+    // Flushes many handles at once, in threads of its own.
+    friend FileError flushTogether(const std::vector<const OsFile*>& files);
+
     static constexpr NativeHandle NoHandle = -1;
     NativeHandle handle_ = NoHandle;
 };

@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/code_page.h"
 #include "core/platform.h"
@@ -395,16 +398,52 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
         injected != FileError::None) {
         return injected;
     }
-    // Every file's writing to the disk is started first, so that the waits
-    // of the flushes after it overlap instead of following one another.
-    // (A flush of the whole file system would wait for other programs'
-    // writes too.)
+    // Every file's writing to the disk is started first. (A flush of the
+    // whole file system would wait for other programs' writes too.)
     for (const OsFile* file : files) {
         file->startWriting();
     }
-    for (const OsFile* file : files) {
-        if (const FileError flushed = file->flush(); flushed != FileError::None) {
-            return flushed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (const FileError injected = injectedFault(testing::Call::Flush);
+            injected != FileError::None) {
+            return injected;
+        }
+    }
+    // Then the flushes run side by side: the disk's cache is emptied once
+    // for all the flushes waiting together, where one after another each
+    // would wait for an emptying of its own.
+    std::vector<FileError> results(files.size(), FileError::None);
+    const auto flushEvery = [&files, &results](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < files.size(); i += step) {
+            while (::fsync(fdOf(files[i]->handle_)) != 0) {
+                if (errno != EINTR) {
+                    results[i] = errorFromErrno(errno);
+                    break;
+                }
+            }
+        }
+    };
+    constexpr std::size_t MostFlushers = 8;
+    const std::size_t flushers = std::min(files.size(), MostFlushers);
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t first = 1; first < flushers; ++first) {
+            threads.emplace_back(flushEvery, first, flushers);
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: the files not yet handed out are flushed
+        // here, one after another.
+        for (std::size_t first = threads.size() + 1; first < flushers; ++first) {
+            flushEvery(first, flushers);
+        }
+    }
+    flushEvery(0, std::max<std::size_t>(flushers, 1));
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const FileError result : results) {
+        if (result != FileError::None) {
+            return result;
         }
     }
     return FileError::None;

@@ -1,6 +1,7 @@
 #include "core/text_blocks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/block_size.h"
 #include "core/character_rule.h"
@@ -8,8 +9,9 @@
 
 namespace juanzhi {
 
-TextBlocks::TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule)
-    : book_(book), buffer_(buffer), rule_(rule) {}
+TextBlocks::TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule,
+                       std::size_t alreadyRead)
+    : book_(book), buffer_(buffer), rule_(rule), alreadyRead_(alreadyRead) {}
 
 std::optional<TextBlocks::Block> TextBlocks::next() {
     constexpr std::size_t MostCarried = sizeof tail_;
@@ -18,7 +20,9 @@ std::optional<TextBlocks::Block> TextBlocks::next() {
     }
     const std::size_t carried = carried_;
     std::copy(tail_, tail_ + carried, buffer_.data());
-    const auto got = book_.readAt(offset_, buffer_.data() + carried, BlockBytes);
+    // The first block may be in the buffer already (carrying nothing).
+    const auto got = alreadyRead_ > 0 ? std::optional<std::size_t>(std::exchange(alreadyRead_, 0))
+                                      : book_.readAt(offset_, buffer_.data() + carried, BlockBytes);
     if (!got) {
         return std::nullopt;
     }

@@ -19,8 +19,11 @@ namespace juanzhi {
 class TextBlocks {
   public:
     // `buffer` holds the blocks; one buffer may serve book after book. The
-    // book is walked by `rule`, its charset's.
-    TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule = TextRule());
+    // book is walked by `rule`, its charset's. `alreadyRead`: the buffer
+    // holds the book's first bytes, as many as one read of a block gave,
+    // which then are not read again.
+    TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule = TextRule(),
+               std::size_t alreadyRead = 0);
 
     struct Block {
         std::string_view text;   // bytes of the text
@@ -37,6 +40,7 @@ class TextBlocks {
     std::string& buffer_;
     TextRule rule_;
     std::int64_t offset_ = 0;  // where the next block is read
+    std::size_t alreadyRead_ = 0;
     std::size_t carried_ = 0;  // bytes of a cut character, in front of the next block
     char tail_[4] = {};
     bool textEnded_ = false;
