@@ -108,6 +108,12 @@ def write(path, data):
         file.write(data)
 
 
+def as_bytes(text):
+    """A str of byte values as those bytes: Python hands str arguments to
+    the OS as UTF-8, and these must stay GBK."""
+    return text.encode("latin-1")
+
+
 def fresh_folder(path):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
@@ -189,8 +195,6 @@ def make_jobs(cli, work, rng):
         "latin-1") + "/g"
     sed_replace = "s/" + HERO.decode("latin-1") + "/" + NEW_HERO.decode("latin-1") + "/g"
     inserted_gbk = INSERTED.encode("gbk").decode("latin-1")
-    # Python hands str arguments to the OS as UTF-8; these must stay bytes.
-    as_bytes = lambda text: text.encode("latin-1")
 
     # Every run works in paths of its own, and nothing is removed until the
     # end: on ext4, files created where thousands were deleted a moment ago
@@ -291,15 +295,22 @@ def make_jobs(cli, work, rng):
     ], runs_folder
 
 
-def window_figures(window_bench, rounds):
-    """Medians of the window benchmark's import and page switch."""
+def window_figures(window_bench, cli):
+    """Medians of the window benchmark: the import and page switch, and the
+    replace in 10,000 listed books against juanzhi-cli's."""
     if not window_bench:
         return None
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    output = subprocess.run([window_bench], env=env, capture_output=True, text=True, check=True).stdout
-    rows = [line.split() for line in output.splitlines()[1:] if line.strip()]
-    return statistics.median(float(r[1]) for r in rows), statistics.median(float(r[2]) for r in rows)
+
+    def medians(*arguments):
+        output = subprocess.run([window_bench, *arguments], env=env, capture_output=True,
+                                text=True, check=True).stdout
+        rows = [line.split() for line in output.splitlines()[1:] if line.strip()]
+        return tuple(statistics.median(float(r[column]) for r in rows)
+                     for column in range(1, len(rows[0])))
+
+    return medians() + medians("--cli", cli)
 
 
 def creation_probe(work):
@@ -358,10 +369,13 @@ def main():
               f"| {job.limit_name} {median['limit']:.0f} | {median['ours'] / median['limit']:.2f} "
               f"| {job.memory['ours']:.1f} | {job.memory['theirs']:.1f} | {job.memory['limit']:.1f} |")
 
-    figures = window_figures(arguments.window_bench, arguments.rounds)
+    figures = window_figures(arguments.window_bench, os.path.abspath(arguments.cli))
     if figures:
-        print(f"\nWindow, 10,000 books: import {figures[0]:.0f} ms, page switch {figures[1]:.0f} ms "
-              f"(medians, {os.environ.get('QT_QPA_PLATFORM', 'offscreen')} platform).")
+        platform = os.environ.get("QT_QPA_PLATFORM", "offscreen")
+        print(f"\nWindow, 10,000 books: import {figures[0]:.0f} ms, page switch {figures[1]:.0f} ms; "
+              f"replace in the window {figures[2]:.0f} ms against {figures[3]:.0f} ms for "
+              f"juanzhi-cli on the same books, with the counter painted at most once a frame "
+              f"(16 ms) at {figures[4]:.2f} ms a painting (medians, {platform} platform).")
     shutil.rmtree(runs_folder, ignore_errors=True)
     if not arguments.work:
         shutil.rmtree(work, ignore_errors=True)

@@ -423,7 +423,7 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
             }
         }
     };
-    constexpr std::size_t MostFlushers = 8;
+    constexpr std::size_t MostFlushers = 32;
     const std::size_t flushers = std::min(files.size(), MostFlushers);
     std::vector<std::thread> threads;
     try {
