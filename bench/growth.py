@@ -184,12 +184,13 @@ def plot(points, path):
                   color=colours[job], label=f"{job}: juanzhi-cli")
         axes.plot(amounts, [p.median("theirs") / p.amount for p in chosen], "s--",
                   color=colours[job], alpha=0.6, label=f"{job}: {tool}")
-    by_books.set(xscale="log", xlabel="books (20 KB each)", ylabel="ms per book",
+    # Both scales logarithmic: small batches are mostly the program's start
+    # and one wait for the disk, which would flatten the rest.
+    by_books.set(xscale="log", yscale="log", xlabel="books (20 KB each)", ylabel="ms per book",
                  title="Replace one line in many books")
-    by_size.set(xscale="log", xlabel="MB of text", ylabel="ms per MB",
+    by_size.set(xscale="log", yscale="log", xlabel="MB of text", ylabel="ms per MB",
                 title="One large text: replace, split, merge")
     for axes in (by_books, by_size):
-        axes.set_ylim(bottom=0)
         axes.grid(True, which="both", alpha=0.3)
         axes.legend(fontsize="small")
     figure.tight_layout()
