@@ -10,9 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -427,12 +427,13 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
     const std::size_t flushers = std::min(files.size(), MostFlushers);
     std::vector<std::thread> threads;
     try {
+        threads.reserve(flushers);  // so that adding a started thread cannot throw
         for (std::size_t first = 1; first < flushers; ++first) {
             threads.emplace_back(flushEvery, first, flushers);
         }
-    } catch (const std::system_error&) {
-        // No thread to be had: the files not yet handed out are flushed
-        // here, one after another.
+    } catch (const std::exception&) {
+        // No thread, or no memory for one: the files not yet handed out are
+        // flushed here, one after another.
         for (std::size_t first = threads.size() + 1; first < flushers; ++first) {
             flushEvery(first, flushers);
         }
