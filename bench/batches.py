@@ -15,12 +15,11 @@ import argparse
 import os
 import random
 import shutil
-import statistics
 import sys
 import tempfile
 
 from bench import (CRLF, Job, Writer, as_bytes, chinese_number, creation_probe, fresh_folder,
-                   run_timed, write, SEED)
+                   print_table, run_rounds, run_timed, write, SEED)
 
 AD = "本书由某某小说网整理，更多好书请访问某某小说网"
 NEW_AD = "本书由卷帙坊整理"
@@ -187,26 +186,10 @@ def main():
         prefixes = arguments.only.split(",")
         jobs = [job for job in jobs if any(job.name.startswith(p) for p in prefixes)]
 
-    kinds = ["ours", "theirs", "limit"]
-    for round_number in range(arguments.rounds):
-        print(f"Round {round_number + 1} of {arguments.rounds} ...", file=sys.stderr)
-        order = kinds[round_number % 3:] + kinds[:round_number % 3]
-        for job in jobs:
-            job.run_round(order)
-            # Each run leaves hundreds of megabytes; the next job's start
-            # should not wait for them.
-            os.sync()
-
-    print(f"Medians of {arguments.rounds} interleaved rounds, in ms; peak memory in MiB.\n")
-    print("| job | ours | standard tool | tool | ours / tool | limit | ours / limit "
-          "| memory: ours | tool | limit |")
-    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|")
-    for job in jobs:
-        median = {kind: statistics.median(times) for kind, times in job.times.items()}
-        print(f"| {job.name} | {median['ours']:.0f} | {job.tool} | {median['theirs']:.0f} "
-              f"| {median['ours'] / median['theirs']:.2f} "
-              f"| {job.limit_name} {median['limit']:.0f} | {median['ours'] / median['limit']:.2f} "
-              f"| {job.memory['ours']:.1f} | {job.memory['theirs']:.1f} | {job.memory['limit']:.1f} |")
+    # Each run leaves hundreds of megabytes; the next job's start should
+    # not wait for them.
+    run_rounds(jobs, arguments.rounds, between_jobs=os.sync)
+    print_table(jobs, arguments.rounds)
     shutil.rmtree(runs_folder, ignore_errors=True)
     if not arguments.work:
         shutil.rmtree(work, ignore_errors=True)

@@ -160,6 +160,32 @@ class Job:
             self.memory[kind] = max(self.memory[kind], memory)
 
 
+def run_rounds(jobs, rounds, between_jobs=lambda: None):
+    """Runs every job `rounds` times, ours, the tool's and the limit in
+    turns: each round starts with another of the three, so none always runs
+    first after the preparation."""
+    kinds = ["ours", "theirs", "limit"]
+    for round_number in range(rounds):
+        print(f"Round {round_number + 1} of {rounds} ...", file=sys.stderr)
+        order = kinds[round_number % 3:] + kinds[:round_number % 3]
+        for job in jobs:
+            job.run_round(order)
+            between_jobs()
+
+
+def print_table(jobs, rounds):
+    print(f"Medians of {rounds} interleaved rounds, in ms; peak memory in MiB.\n")
+    print("| job | ours | standard tool | tool | ours / tool | limit | ours / limit "
+          "| memory: ours | tool | limit |")
+    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|")
+    for job in jobs:
+        median = {kind: statistics.median(times) for kind, times in job.times.items()}
+        print(f"| {job.name} | {median['ours']:.0f} | {job.tool} | {median['theirs']:.0f} "
+              f"| {median['ours'] / median['theirs']:.2f} "
+              f"| {job.limit_name} {median['limit']:.0f} | {median['ours'] / median['limit']:.2f} "
+              f"| {job.memory['ours']:.1f} | {job.memory['theirs']:.1f} | {job.memory['limit']:.1f} |")
+
+
 def make_jobs(cli, work, rng):
     """The jobs, and the folder their runs write to."""
     writer = Writer(rng)
@@ -189,11 +215,6 @@ def make_jobs(cli, work, rng):
         write(os.path.join(rename_sources, f"download{n:05}.txt"),
               "《".encode("gbk") + title + "》作者：佚名".encode("gbk") + CRLF + body)
 
-    heading = "^" + "第".encode("gbk").decode("latin-1") + ".*" + "章".encode("gbk").decode("latin-1")
-    heading_utf8 = "^" + "第".encode().decode("latin-1") + ".*" + "章".encode().decode("latin-1")
-    sed_replace_utf8 = "s/" + "林风".encode().decode("latin-1") + "/" + "萧云".encode().decode(
-        "latin-1") + "/g"
-    sed_replace = "s/" + HERO.decode("latin-1") + "/" + NEW_HERO.decode("latin-1") + "/g"
     inserted_gbk = INSERTED.encode("gbk").decode("latin-1")
 
     # Every run works in paths of its own, and nothing is removed until the
@@ -215,13 +236,11 @@ def make_jobs(cli, work, rng):
             setup()
         return prepare
 
-    def copy_big():
-        place["target"] = fresh("replace.txt")
-        shutil.copyfile(big, place["target"])
-
-    def copy_big_utf8():
-        place["target"] = fresh("replace.txt")
-        shutil.copyfile(big_utf8, place["target"])
+    def copy_book(book):
+        def setup():
+            place["target"] = fresh("replace.txt")
+            shutil.copyfile(book, place["target"])
+        return setup
 
     def new_pieces_folder():
         place["pieces"] = fresh("pieces")
@@ -252,29 +271,30 @@ def make_jobs(cli, work, rng):
     open_title = as_bytes("《".encode("gbk").decode("latin-1"))
     close_title = as_bytes("》".encode("gbk").decode("latin-1"))
 
+    def replace_and_split(replace_name, split_name, book, encoding):
+        """Replace and split in `book`, its bytes in `encoding`."""
+        in_bytes = lambda text: text.encode(encoding)
+        sed_replace = b"s/" + in_bytes("林风") + b"/" + in_bytes("萧云") + b"/g"
+        heading = b"/^" + in_bytes("第") + b".*" + in_bytes("章") + b"/"
+        return [
+            Job(replace_name, "sed -i (C locale)",
+                lambda: run_timed([cli, "replace", "--search", "林风", "--with", "萧云",
+                                   place["target"]]),
+                lambda: run_timed(["sed", "-i", sed_replace, place["target"]]),
+                lambda: run_timed(["cp", book, place["copies"]]),
+                prepare=prepare_with(copy_book(book))),
+            Job(split_name, "csplit",
+                lambda: run_timed([cli, "split", "--name", "卷", "--out", place["pieces"], book]),
+                lambda: run_timed(["csplit", "-s", "-z", "-f",
+                                   os.path.join(place["pieces"], "piece"), book, heading, "{*}"]),
+                lambda: run_timed(["cp", book, place["copies"]]),
+                prepare=prepare_with(new_pieces_folder)),
+        ]
+
     return [
-        Job("replace, 20 MB book", "sed -i (C locale)",
-            lambda: run_timed([cli, "replace", "--search", "林风", "--with", "萧云", place["target"]]),
-            lambda: run_timed(["sed", "-i", as_bytes(sed_replace), place["target"]]),
-            lambda: run_timed(["cp", big, place["copies"]]),
-            prepare=prepare_with(copy_big)),
-        Job("split, 20 MB, ~2,000 chapters", "csplit",
-            lambda: run_timed([cli, "split", "--name", "卷", "--out", place["pieces"], big]),
-            lambda: run_timed(["csplit", "-s", "-z", "-f", os.path.join(place["pieces"], "piece"),
-                               big, b"/" + as_bytes(heading) + b"/", "{*}"]),
-            lambda: run_timed(["cp", big, place["copies"]]),
-            prepare=prepare_with(new_pieces_folder)),
-        Job("replace, the 20 MB book in UTF-8", "sed -i (C locale)",
-            lambda: run_timed([cli, "replace", "--search", "林风", "--with", "萧云", place["target"]]),
-            lambda: run_timed(["sed", "-i", as_bytes(sed_replace_utf8), place["target"]]),
-            lambda: run_timed(["cp", big_utf8, place["copies"]]),
-            prepare=prepare_with(copy_big_utf8)),
-        Job("split, the 20 MB book in UTF-8", "csplit",
-            lambda: run_timed([cli, "split", "--name", "卷", "--out", place["pieces"], big_utf8]),
-            lambda: run_timed(["csplit", "-s", "-z", "-f", os.path.join(place["pieces"], "piece"),
-                               big_utf8, b"/" + as_bytes(heading_utf8) + b"/", "{*}"]),
-            lambda: run_timed(["cp", big_utf8, place["copies"]]),
-            prepare=prepare_with(new_pieces_folder)),
+        *replace_and_split("replace, 20 MB book", "split, 20 MB, ~2,000 chapters", big, "gbk"),
+        *replace_and_split("replace, the 20 MB book in UTF-8", "split, the 20 MB book in UTF-8",
+                           big_utf8, "utf-8"),
         Job("merge, 200 × 100 KB", "cat",
             lambda: run_timed([cli, "merge", "-o", place["merged"], *merge_books]),
             merge_cat,
@@ -349,25 +369,8 @@ def main():
         prefixes = arguments.only.split(",")
         jobs = [job for job in jobs if any(job.name.startswith(p) for p in prefixes)]
 
-    kinds = ["ours", "theirs", "limit"]
-    for round_number in range(arguments.rounds):
-        print(f"Round {round_number + 1} of {arguments.rounds} ...", file=sys.stderr)
-        # Each round starts with another of the three, so none always runs
-        # first after the preparation.
-        order = kinds[round_number % 3:] + kinds[:round_number % 3]
-        for job in jobs:
-            job.run_round(order)
-
-    print(f"Medians of {arguments.rounds} interleaved rounds, in ms; peak memory in MiB.\n")
-    print("| job | ours | standard tool | tool | ours / tool | limit | ours / limit "
-          "| memory: ours | tool | limit |")
-    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|")
-    for job in jobs:
-        median = {kind: statistics.median(times) for kind, times in job.times.items()}
-        print(f"| {job.name} | {median['ours']:.0f} | {job.tool} | {median['theirs']:.0f} "
-              f"| {median['ours'] / median['theirs']:.2f} "
-              f"| {job.limit_name} {median['limit']:.0f} | {median['ours'] / median['limit']:.2f} "
-              f"| {job.memory['ours']:.1f} | {job.memory['theirs']:.1f} | {job.memory['limit']:.1f} |")
+    run_rounds(jobs, arguments.rounds)
+    print_table(jobs, arguments.rounds)
 
     figures = window_figures(arguments.window_bench, os.path.abspath(arguments.cli))
     if figures:
