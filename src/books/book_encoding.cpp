@@ -18,7 +18,6 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
     }
     EncodingDetector detector;
     std::int64_t offset = 0;
-    std::size_t blocks = 0;
     std::size_t firstBlock = 0;
     bool complete = false;
     while (!detector.decided()) {
@@ -30,7 +29,7 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
             complete = true;
             break;
         }
-        firstBlock = ++blocks == 1 ? *got : 0;
+        firstBlock = offset == 0 ? *got : 0;
         // Fed in slices, so that a clear book is not looked through to its
         // block's end.
         const std::string_view block(buffer.data(), *got);

@@ -359,6 +359,41 @@ std::size_t utf8SequenceLength(unsigned char lead) {
     return 0;
 }
 
+namespace {
+
+// The first byte at or after `at` that is not ASCII, found eight bytes at
+// a time (or where fewer than eight are left).
+std::size_t asciiRunEnd(const unsigned char* bytes, std::size_t at, std::size_t size) {
+    while (at + 8 <= size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, sizeof word);
+        if ((word & 0x8080808080808080) != 0) {
+            break;
+        }
+        at += 8;
+    }
+    return at;
+}
+
+// The bytes a UTF-8 character led by `lead` may have second: narrower
+// than any continuation byte after E0, ED, F0 and F4, so that no character
+// has two forms, is a surrogate or lies past U+10FFFF.
+struct SecondBytes {
+    unsigned char low;
+    unsigned char high;
+};
+
+SecondBytes utf8SecondBytes(unsigned char lead) {
+    return {static_cast<unsigned char>(lead == 0xE0   ? 0xA0
+                                       : lead == 0xF0 ? 0x90
+                                                      : 0x80),
+            static_cast<unsigned char>(lead == 0xED   ? 0x9F
+                                       : lead == 0xF4 ? 0x8F
+                                                      : 0xBF)};
+}
+
+}  // namespace
+
 // Offset just past the last whole, well-formed UTF-8 prefix; the size when
 // all of it is. Runs of ASCII and of three-byte characters (nearly all of a
 // Chinese book) take the quick paths; everything else the full check.
@@ -369,15 +404,7 @@ std::size_t utf8WellFormedPrefix(std::string_view bytes) {
     while (at < size) {
         const auto lead = static_cast<unsigned char>(data[at]);
         if (lead < 0x80) {
-            ++at;
-            while (at + 8 <= size) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, data + at, sizeof word);
-                if ((word & 0x8080808080808080) != 0) {
-                    break;
-                }
-                at += 8;
-            }
+            at = asciiRunEnd(reinterpret_cast<const unsigned char*>(data), at + 1, size);
             continue;
         }
         // A three-byte character other than those led by E0 and ED, whose
@@ -393,9 +420,8 @@ std::size_t utf8WellFormedPrefix(std::string_view bytes) {
             return at;
         }
         const auto second = static_cast<unsigned char>(data[at + 1]);
-        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-        if (second < low || second > high) {
+        const SecondBytes allowed = utf8SecondBytes(lead);
+        if (second < allowed.low || second > allowed.high) {
             return at;
         }
         for (std::size_t i = 2; i < length; ++i) {
@@ -607,15 +633,15 @@ void EncodingDetector::readUtf8Byte(unsigned char byte) {
         if (byte < 0x80) {
             return;
         }
-        utf8Low_ = 0x80, utf8High_ = 0xBF;
         utf8Needed_ = static_cast<int>(utf8SequenceLength(byte)) - 1;
         if (utf8Needed_ < 0) {
             utf8Valid_ = false;
             utf8Needed_ = 0;
             return;
         }
-        utf8Low_ = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
-        utf8High_ = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+        const SecondBytes allowed = utf8SecondBytes(byte);
+        utf8Low_ = allowed.low;
+        utf8High_ = allowed.high;
     } else if (byte < utf8Low_ || byte > utf8High_) {
         utf8Valid_ = false;
     } else {
@@ -717,14 +743,7 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
     for (std::size_t at = 0; at < size;) {
         if (pairState_ == 0) {
             // ASCII between characters: nothing to count.
-            while (at + 8 <= size) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, bytes + at, sizeof word);
-                if ((word & 0x8080808080808080) != 0) {
-                    break;
-                }
-                at += 8;
-            }
+            at = asciiRunEnd(bytes, at, size);
             if (at == size) {
                 break;
             }
