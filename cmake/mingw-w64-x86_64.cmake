@@ -14,9 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C++ runtime linked in, so a program runs without mingw's DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
 find_program(JUANZHI_WINE NAMES wine64 wine)
 if(JUANZHI_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${JUANZHI_WINE})

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building, running and testing need (the
-# Windows build's too: mingw-w64, GoogleTest's sources, 64-bit Wine); or,
+# Windows build's too: mingw-w64, GoogleTest's sources, 64-bit Wine, NSIS
+# for the installer, Xvfb for starting the window under Wine); or,
 # given package names, those instead (as the fuzzing and the benchmarks
 # ask for theirs). Only packages that are missing are installed, so a
 # prepared machine goes straight on to the build.
@@ -14,6 +15,7 @@ packages=(
   fontconfig fonts-noto-cjk qt6-translations-l10n
   desktop-file-utils dpkg-dev
   g++-mingw-w64-x86-64-posix googletest wine wine64
+  nsis xvfb xauth
 )
 if (($# > 0)); then
   packages=("$@")

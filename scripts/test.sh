@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Linux build's
-# in build/, then the Windows build's (cross-built with mingw-w64) in
-# build-windows/ under Wine. JUANZHI_BUILD_DIR and JUANZHI_WINDOWS_BUILD_DIR
+# in build/, then the Windows build's (cross-built with mingw-w64, with Qt
+# for Windows built once into a cache by qt-windows.sh) in build-windows/
+# under Wine. JUANZHI_BUILD_DIR and JUANZHI_WINDOWS_BUILD_DIR
 # name other folders; JUANZHI_BUILD_JOBS bounds the build jobs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,8 +16,11 @@ JUANZHI_BUILD_DIR=$build_dir "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
 
-# The book engine, juanzhi-cli and their tests for Windows; ctest runs them
-# through Wine, in a Wine prefix of its own inside the build folder.
+# The whole program and its tests for Windows, with the Qt for Windows that
+# qt-windows.sh builds once into its cache; ctest runs them through Wine, in
+# a Wine prefix of its own inside the build folder.
+qt_prefix=$("$root/scripts/qt-windows.sh" | tail -n1)
 JUANZHI_BUILD_DIR=$windows_dir "$root/scripts/build.sh" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+  -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 ctest --test-dir "$windows_dir" --output-on-failure --parallel "$(nproc)"

@@ -17,8 +17,29 @@ bool folderIsWritable(const QString& folder) {
     return probe.open();
 }
 
-ByteText chooseOutputFolder(const ByteText& programFolder, const QString& documents) {
-    if (folderIsWritable(shownText(programFolder)) || documents.isEmpty()) {
+namespace {
+
+bool isInside(const QString& folder, const QString& parent) {
+    if (parent.isEmpty()) {
+        return false;
+    }
+    const QString relative = QDir(parent).relativeFilePath(folder);
+    return relative != QStringLiteral(".") && !relative.startsWith(QStringLiteral("..")) &&
+           QDir::isRelativePath(relative);
+}
+
+}  // namespace
+
+QString userProgramsFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Programs"));
+}
+
+ByteText chooseOutputFolder(const ByteText& programFolder, const QString& documents,
+                            const QString& userPrograms) {
+    const QString program = shownText(programFolder);
+    const bool portable = folderIsWritable(program) && !isInside(program, userPrograms);
+    if (portable || documents.isEmpty()) {
         return programFolder;
     }
     // A documents folder the code page cannot name would open another folder.

@@ -11,8 +11,15 @@ inline const QString OwnFolderName = QStringLiteral("卷帙坊");
 
 // Where merged books and split pieces go: the program's own folder while it
 // can be written (a portable copy, the build tree); otherwise, as for an
-// installed program, `documents`/卷帙坊, which need not exist yet.
-ByteText chooseOutputFolder(const ByteText& programFolder, const QString& documents);
+// installed program, `documents`/卷帙坊, which need not exist yet. A program
+// inside `userPrograms` was installed for one user (which leaves its folder
+// writable) and counts as installed too.
+ByteText chooseOutputFolder(const ByteText& programFolder, const QString& documents,
+                            const QString& userPrograms = {});
+
+// Where an installer puts a program for one user: on Windows the user's
+// own Programs folder under the local application data.
+QString userProgramsFolder();
 
 // Whether a new file can be made in `folder`: tried, not inferred from
 // permission bits, which neither read-only mounts nor ACLs show reliably.

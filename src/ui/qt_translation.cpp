@@ -5,13 +5,22 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace juanzhi::ui {
 
 bool loadQtChinese(QCoreApplication& application) {
     const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
     auto* translator = new QTranslator(&application);
-    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // Beside the program where it was shipped so (Windows), else where Qt
+    // keeps its own.
+    const QStringList folders = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    const bool loaded = std::any_of(folders.begin(), folders.end(), [&](const QString& folder) {
+        return translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), folder);
+    });
+    if (!loaded) {
         delete translator;
         return false;
     }

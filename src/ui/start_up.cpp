@@ -1,7 +1,9 @@
 #include "ui/start_up.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "core/platform.h"
 #include "core/text_file.h"
@@ -11,8 +13,15 @@
 #include "ui/qt_translation.h"
 #include "ui/qt_user_dialogs.h"
 #include "ui/screen_text.h"
+#include "ui/window_description.h"
 
 namespace juanzhi::ui {
+
+namespace {
+
+constexpr int DescriptionDelayMs = 1000;
+
+}  // namespace
 
 void setUpApplication() {
     loadQtChinese(*QApplication::instance());
@@ -31,11 +40,21 @@ int startUp(int argc, char* argv[]) {
     // An installed program's folder cannot be written: new books then go
     // to a folder of the user's own.
     const ByteText outputFolder = chooseOutputFolder(
-        programFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        programFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        userProgramsFolder());
     QtUserDialogs dialogs(outputFolder == programFolder ? QString() : shownText(outputFolder));
     MainWindow window(dialogs, outputFolder);
     enableThemedLook(1);
     window.show();
+    if (const QString file = windowDescriptionFile(); !file.isEmpty()) {
+        // Once the window system has framed the window.
+        QTimer::singleShot(DescriptionDelayMs, &window, [&window, file] {
+            QFile out(file);
+            const bool written = out.open(QIODevice::WriteOnly) &&
+                                 out.write(describeWindow(window).toUtf8()) >= 0 && out.flush();
+            QApplication::exit(written ? 0 : 1);
+        });
+    }
     return QApplication::exec();
 }
 

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Packs the Windows build as users get it and tries both packages under
+# Wine, as a Windows user would use them:
+#  - the portable zip holds both programs, the DLLs they load (and no
+#    other), the window's platform and style, Qt's Chinese texts and the
+#    guide; juanzhi.exe unpacked from it starts and shows its window;
+#  - the installer installs silently for the current user, makes its
+#    Start-menu entry and uninstall entry, the installed juanzhi.exe
+#    starts, and the uninstaller leaves nothing behind.
+# The window is started with Windows' own platform on a virtual X display,
+# and describes itself (JUANZHI_DESCRIBE_WINDOW) before it ends.
+# Usage: check_windows_package.sh BUILD_DIR WINE_PREFIX
+set -euo pipefail
+build=$(cd "$1" && pwd)
+export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+scratch=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "check_windows_package: $*" >&2
+  exit 1
+}
+
+# The window described by the copy of juanzhi.exe at $1, started on a
+# virtual display; the description must be the specified window's.
+check_window() {
+  local program=$1 description=$scratch/window.txt
+  rm -f "$description"
+  timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" \
+    env JUANZHI_DESCRIBE_WINDOW="Z:$description" wine "$program" >"$scratch/wine.log" 2>&1 ||
+    { cat "$scratch/wine.log" >&2; fail "$program did not start and end cleanly"; }
+  [[ -f $description ]] || fail "$program did not describe its window"
+  local wanted
+  wanted=$(printf '%s\n' "标题：卷帙坊-测试版" "外框：568x412" "固定大小：是" \
+    "页面：批量改名|合并文档|分割文档|文本替换|插入文本" "平台：windows" \
+    "风格：windowsvista" "Qt 中文：是")
+  diff <(echo "$wanted") "$description" >&2 || fail "$program shows another window"
+}
+
+cd "$build"
+cpack -G ZIP -B "$scratch/packages" >"$scratch/cpack-zip.log" 2>&1 ||
+  { cat "$scratch/cpack-zip.log" >&2; fail "cpack -G ZIP failed"; }
+cpack -G NSIS -B "$scratch/packages" >"$scratch/cpack-nsis.log" 2>&1 ||
+  { cat "$scratch/cpack-nsis.log" >&2; fail "cpack -G NSIS failed"; }
+zip=$(find "$scratch/packages" -maxdepth 1 -name '*.zip')
+installer=$(find "$scratch/packages" -maxdepth 1 -name '*安装程序.exe')
+[[ -f $zip ]] || fail "no zip was made"
+[[ -f $installer ]] || fail "no installer was made"
+
+# The portable zip: exactly what the programs need.
+mkdir "$scratch/portable"
+(cd "$scratch/portable" && unzip -q "$zip")
+folder=$(find "$scratch/portable" -mindepth 1 -maxdepth 1 -type d)
+(cd "$folder" && find . -type f | sed 's|^\./||' | sort) >"$scratch/zip-files.txt"
+for wanted in juanzhi.exe juanzhi-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+  libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
+  styles/qwindowsvistastyle.dll translations/qtbase_zh_CN.qm 使用说明.txt; do
+  grep -qxF "$wanted" "$scratch/zip-files.txt" || fail "the zip lacks $wanted"
+done
+extra=$(grep -vxE 'juanzhi(-cli)?\.exe|Qt6(Core|Gui|Widgets)\.dll|lib(stdc\+\+-6|gcc_s_seh-1|winpthread-1)\.dll|platforms/qwindows\.dll|styles/qwindowsvistastyle\.dll|translations/qtbase_zh_CN\.qm|使用说明\.txt' \
+  "$scratch/zip-files.txt" || true)
+[[ -z $extra ]] || fail "the zip holds what no program needs: $extra"
+# Its names are marked as UTF-8, so that Windows shows 使用说明.txt rightly.
+zipinfo -v "$zip" | grep -A40 '使用说明' | grep -q 'UTF-8\|utf-8\|language encoding' ||
+  echo "check_windows_package: note: the zip does not flag its names as UTF-8" >&2
+check_window "$folder/juanzhi.exe"
+# juanzhi-cli.exe from the zip runs alone too.
+wine "$folder/juanzhi-cli.exe" --help >/dev/null 2>&1 || fail "juanzhi-cli.exe from the zip does not run"
+
+# The installer, silently, for the current user.
+programs_before=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | sort)
+wine "$installer" /S /CurrentUser >"$scratch/install.log" 2>&1 || fail "the installer failed"
+wineserver -w
+installed=$(find "$WINEPREFIX/drive_c/users" -path '*卷帙坊/juanzhi.exe' | head -n1)
+[[ -n $installed ]] || fail "the installer put juanzhi.exe nowhere under the user's folder"
+install_dir=$(dirname "$installed")
+(cd "$install_dir" && find . -type f | sed 's|^\./||' | sort) >"$scratch/installed-files.txt"
+diff <(cat "$scratch/zip-files.txt" <(echo 卸载.exe) | sort) "$scratch/installed-files.txt" >&2 ||
+  fail "the installer installed other files than the zip holds"
+shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/卷帙坊.lnk' | head -n1)
+[[ -n $shortcut ]] || fail "no Start-menu entry"
+wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\juanzhi' \
+  >/dev/null 2>&1 || fail "no uninstall entry"
+check_window "$installed"
+
+wine "$install_dir/卸载.exe" /S >"$scratch/uninstall.log" 2>&1 || fail "the uninstaller failed"
+wineserver -w
+[[ ! -e $install_dir ]] || fail "the uninstaller left $(find "$install_dir" | head -n5)"
+[[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry"
+! wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\juanzhi' \
+  >/dev/null 2>&1 || fail "the uninstaller left its uninstall entry"
+programs_after=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | sort)
+[[ $programs_before == "$programs_after" ]] || fail "the Start menu changed"
+echo "check_windows_package: the zip and the installer work"
