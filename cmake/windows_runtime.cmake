@@ -47,3 +47,7 @@ function(juanzhi_copy_runtime_command out folder)
     -P ${PROJECT_SOURCE_DIR}/cmake/copy_windows_runtime.cmake
     PARENT_SCOPE)
 endfunction()
+
+# Qt's Chinese texts are the same on every system: the build machine's serve.
+find_file(JUANZHI_QT_CHINESE qtbase_zh_CN.qm PATHS /usr/share/qt6/translations
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -10,26 +10,51 @@
 
 using juanzhi::ui::sortDropped;
 
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr bool Shortcuts = true;
+#else
+constexpr bool Shortcuts = false;
+#endif
+
+// A link's name: Windows knows a shortcut by its suffix.
+QString linkName(const char* name) {
+    const QString link = QString::fromUtf8(name);
+    return Shortcuts ? link + QStringLiteral(".lnk") : link;
+}
+
+}  // namespace
+
 class DroppedFilesTest : public QObject {
     Q_OBJECT
 
   private slots:
     void onlyTextFilesAreBooks_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("isBook");
-        QTest::newRow("a book") << "书.txt" << true;
-        QTest::newRow("capital suffix") << "BOOK.TXT" << true;
-        QTest::newRow("a picture") << "封面.jpg" << false;
-        QTest::newRow("no suffix") << "readme" << false;
-        QTest::newRow("a folder named like a book") << "文件夹.txt" << false;
-        QTest::newRow("a link to a book") << "链接.txt" << true;
-        QTest::newRow("a link to a folder") << "链接到文件夹.txt" << false;
-        QTest::newRow("a link to nowhere") << "断链.txt" << false;
-        QTest::newRow("a file that is gone") << "不在了.txt" << false;
+        QTest::addColumn<QString>("book");  // the path imported, or none
+        QTest::newRow("a book") << "书.txt"
+                                << "书.txt";
+        QTest::newRow("capital suffix") << "BOOK.TXT"
+                                        << "BOOK.TXT";
+        QTest::newRow("a picture") << "封面.jpg"
+                                   << "";
+        QTest::newRow("no suffix") << "readme"
+                                   << "";
+        QTest::newRow("a folder named like a book") << "文件夹.txt"
+                                                    << "";
+        // Links on Windows are shortcuts, files of their own whose target is
+        // the book; elsewhere a symbolic link to a book is read as the book.
+        QTest::newRow("a link to a book")
+            << linkName("链接.txt") << (Shortcuts ? "book.txt" : "链接.txt");
+        QTest::newRow("a link to a folder") << linkName("链接到文件夹.txt") << "";
+        QTest::newRow("a link to nowhere") << linkName("断链.txt") << "";
+        QTest::newRow("a file that is gone") << "不在了.txt"
+                                             << "";
     }
     void onlyTextFilesAreBooks() {
         QFETCH(QString, name);
-        QFETCH(bool, isBook);
+        QFETCH(QString, book);
         const juanzhi::test::TempFolder folder;
         const QDir here(QString::fromStdString(folder.path().string()));
         folder.write("书.txt", "x");
@@ -37,17 +62,22 @@ class DroppedFilesTest : public QObject {
         folder.write("封面.jpg", "x");
         folder.write("readme", "x");
         QVERIFY(here.mkdir(QStringLiteral("文件夹.txt")));
-        QVERIFY(QFile::link(here.filePath(QStringLiteral("书.txt")),
-                            here.filePath(QStringLiteral("链接.txt"))));
+        // Wine keeps a shortcut's target in the ANSI code page only, so
+        // the book it points to has a name any code page holds.
+        folder.write("book.txt", "x");
+        QVERIFY(QFile::link(here.filePath(QStringLiteral("book.txt")),
+                            here.filePath(linkName("链接.txt"))));
         QVERIFY(QFile::link(here.filePath(QStringLiteral("文件夹.txt")),
-                            here.filePath(QStringLiteral("链接到文件夹.txt"))));
-        QVERIFY(QFile::link(here.filePath(QStringLiteral("无.txt")),
-                            here.filePath(QStringLiteral("断链.txt"))));
+                            here.filePath(linkName("链接到文件夹.txt"))));
+        if (!Shortcuts) {  // a shortcut cannot be made to nothing
+            QVERIFY(QFile::link(here.filePath(QStringLiteral("无.txt")),
+                                here.filePath(linkName("断链.txt"))));
+        }
 
-        const QString path = here.filePath(name);
-        const auto dropped = sortDropped({QUrl::fromLocalFile(path)});
-        QCOMPARE(dropped.books, isBook ? QStringList{path} : QStringList{});
-        QCOMPARE(dropped.ignored, isBook ? 0 : 1);
+        const auto dropped = sortDropped({QUrl::fromLocalFile(here.filePath(name))});
+        const QStringList books = book.isEmpty() ? QStringList{} : QStringList{here.filePath(book)};
+        QCOMPARE(dropped.books, books);
+        QCOMPARE(dropped.ignored, book.isEmpty() ? 1 : 0);
     }
 
     void booksKeepTheirOrderAndRemoteAddressesAreIgnored() {
@@ -57,7 +87,8 @@ class DroppedFilesTest : public QObject {
         const auto dropped =
             sortDropped({QUrl::fromLocalFile(b), QUrl(QStringLiteral("https://example.org/c.txt")),
                          QUrl::fromLocalFile(a)});
-        QCOMPARE(dropped.books, (QStringList{b, a}));
+        QCOMPARE(dropped.books,
+                 (QStringList{QDir::fromNativeSeparators(b), QDir::fromNativeSeparators(a)}));
         QCOMPARE(dropped.ignored, 1);
     }
 };

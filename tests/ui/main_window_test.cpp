@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "core/path.h"
 #include "core/text_file.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
@@ -60,8 +61,14 @@ char* toString(const Row& row) {
         QStringLiteral("(%1, %2, %3)").arg(row.number, row.shownPath, row.fullPath));
 }
 
+// A row as the list shows it: the path in the system's own form, and a
+// long one shortened for show.
 Row row(const QString& number, const QString& path) {
-    return {number, path, path};
+    const QString native = QDir::toNativeSeparators(path);
+    return {number,
+            juanzhi::ui::shownText(
+                juanzhi::compactPath(*juanzhi::ui::typedText(native), WorkList::ShownPathCapacity)),
+            native};
 }
 
 QList<Row> rowsOf(const MainWindow& window) {
@@ -389,8 +396,8 @@ class MainWindowTest : public QObject {
         dialogs_.filesAnswers.push_back({longPath});
         click("超级按钮1");
         const Row imported = rows().value(0);
-        QCOMPARE(imported.fullPath, longPath);
-        QVERIFY(imported.shownPath != longPath);
+        QCOMPARE(imported.fullPath, QDir::toNativeSeparators(longPath));
+        QVERIFY(imported.shownPath != imported.fullPath);
         QVERIFY(imported.shownPath.contains(QStringLiteral("...")));
         QVERIFY(imported.shownPath.endsWith(QStringLiteral("射雕英雄传.txt")));
         QVERIFY(window_->workList().itemText(0, 1).size() <= 51);
@@ -413,7 +420,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(window_->workList().itemCount(), 1000);
         QCOMPARE(label("透明标签3")->text(), QStringLiteral("1000"));
         QCOMPARE(rows().last().number, QStringLiteral("1000"));
-        QCOMPARE(rows().last().fullPath, many.last());
+        QCOMPARE(rows().last().fullPath, QDir::toNativeSeparators(many.last()));
     }
 
     void importShowsNotImportedAtOnceBeforeTheDialogOpens() {
@@ -741,8 +748,8 @@ class MainWindowTest : public QObject {
             qtPath(folder.write("one.txt", gbkBytes("《书名》作者：某人\r\n第一章\r\n")));
         const QString second = qtPath(folder.write("two.txt", gbkBytes("[另一本]/某人\r\n")));
         const QString picture = qtPath(folder.write("封面.jpg", "d"));
-        const QString link = qtPath(folder.file("链接.txt"));
-        QVERIFY(QFile::link(qtPath(folder.path()), link));  // a folder in a book's name
+        const QString link = qtPath(folder.file("文件夹.txt"));
+        QVERIFY(QDir().mkdir(link));  // a folder in a book's name
         clickTab(2);
         find<QLineEdit>("编辑框5")->setText(QStringLiteral("typed"));
 
@@ -806,7 +813,8 @@ class MainWindowTest : public QObject {
 
     void anUnwritableProgramFolderSendsBooksToTheUsersOwnFolder() {
         const juanzhi::test::TempFolder documents;
-        const QString own = QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊"));
+        const QString own = QDir::toNativeSeparators(
+            QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊")));
         FakeDialogs dialogs;
         MainWindow window(dialogs, *juanzhi::ui::chosenPath(own));
 

@@ -41,7 +41,8 @@ class OutputFolderTest : public QObject {
     void anUnwritableProgramFolderSendsThemToTheUsersOwn() {
         QFETCH(QString, programFolder);
         const juanzhi::test::TempFolder documents;
-        const QString own = QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊"));
+        const QString own = QDir::toNativeSeparators(
+            QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊")));
         const auto chosen =
             chooseOutputFolder(*juanzhi::ui::chosenPath(programFolder), qtPath(documents.path()));
         QCOMPARE(shownText(chosen), own);
@@ -55,20 +56,22 @@ class OutputFolderTest : public QObject {
     void aProgramInstalledForOneUserSendsThemToTheUsersOwnToo() {
         const juanzhi::test::TempFolder userPrograms;
         const juanzhi::test::TempFolder documents;
-        const QString installed = QDir(qtPath(userPrograms.path())).filePath(QStringLiteral("卷帙坊"));
+        const QString installed =
+            QDir(qtPath(userPrograms.path())).filePath(QStringLiteral("卷帙坊"));
         QVERIFY(QDir().mkpath(installed));
-        const QString own = QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊"));
-        QCOMPARE(shownText(chooseOutputFolder(*juanzhi::ui::chosenPath(installed),
-                                              qtPath(documents.path()),
-                                              qtPath(userPrograms.path()))),
-                 own);
+        const QString own = QDir::toNativeSeparators(
+            QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊")));
+        QCOMPARE(
+            shownText(chooseOutputFolder(*juanzhi::ui::chosenPath(installed),
+                                         qtPath(documents.path()), qtPath(userPrograms.path()))),
+            own);
         // A portable copy merely named alike, beside that folder, keeps its books.
         const QString beside = qtPath(userPrograms.path()) + QStringLiteral("2");
         QVERIFY(QDir().mkpath(beside));
         const auto besideFolder = *juanzhi::ui::chosenPath(beside);
-        QCOMPARE(chooseOutputFolder(besideFolder, qtPath(documents.path()),
-                                    qtPath(userPrograms.path())),
-                 besideFolder);
+        QCOMPARE(
+            chooseOutputFolder(besideFolder, qtPath(documents.path()), qtPath(userPrograms.path())),
+            besideFolder);
         QVERIFY(QDir(beside).removeRecursively());
     }
 
@@ -97,8 +100,9 @@ class OutputFolderTest : public QObject {
         QFETCH(QString, shortName);
         const auto path =
             folder.isEmpty() ? juanzhi::programDirectory() : *juanzhi::ui::chosenPath(folder);
-        QCOMPARE(juanzhi::ui::outputFolderName(path), name);
-        QCOMPARE(juanzhi::ui::shortOutputFolderName(path), shortName);
+        // The window names folders in the system's own form.
+        QCOMPARE(juanzhi::ui::outputFolderName(path), QDir::toNativeSeparators(name));
+        QCOMPARE(juanzhi::ui::shortOutputFolderName(path), QDir::toNativeSeparators(shortName));
     }
 };
 

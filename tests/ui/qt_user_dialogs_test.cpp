@@ -1,6 +1,7 @@
 // The program's real dialogs and message box, answered by a timer that acts
 // as the user once the modal window is open.
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,8 +35,9 @@ void whenOpen(std::function<void(Modal*)> user) {
     });
 }
 
+// A path as Qt's dialogs give it: with / on every system.
 QString pathOf(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
+    return QDir::fromNativeSeparators(QString::fromStdU16String(path.u16string()));
 }
 
 // The visible captions of a dialog's labels and buttons that hold Latin
