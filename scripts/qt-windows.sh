@@ -69,10 +69,17 @@ mkdir -p "$work"
   if ! apt-get source --download-only --print-uris "qt6-base=$qt_version" >/dev/null 2>&1; then
     as_root=()
     [[ $(id -u) -ne 0 ]] && as_root=(sudo)
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     "${as_root[@]}" tee /etc/apt/sources.list.d/juanzhi-debian-src.sources >/dev/null <<EOF
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: $(. /etc/os-release && echo "$VERSION_CODENAME") $(. /etc/os-release && echo "$VERSION_CODENAME")-updates
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
@@ -91,11 +98,16 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja \
 
 jobs=(--parallel)
 [[ -n ${JUANZHI_BUILD_JOBS:-} ]] && jobs+=("$JUANZHI_BUILD_JOBS")
-# One progress line rather than a thousand.
+# One progress line rather than a thousand; into a log, a line a tenth.
 cmake --build "$work/build" "${jobs[@]}" 2>&1 | tee "$cache/build.log" |
   while IFS= read -r line; do
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-      printf '\rQt for Windows: %s / %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+      step=${BASH_REMATCH[1]} steps=${BASH_REMATCH[2]}
+      if [[ -t 2 ]]; then
+        printf '\rQt for Windows: %s / %s' "$step" "$steps" >&2
+      elif ((step * 10 / steps != (step - 1) * 10 / steps)); then
+        printf 'Qt for Windows: %s / %s\n' "$step" "$steps" >&2
+      fi
     fi
   done
 status=${PIPESTATUS[0]}

@@ -22,9 +22,10 @@ fail() {
 }
 
 # The window described by the copy of juanzhi.exe at $1, started on a
-# virtual display; the description must be the specified window's.
+# virtual display; the description must be the specified window's, and its
+# note must name $2 as the folder for new books.
 check_window() {
-  local program=$1 description=$scratch/window.txt
+  local program=$1 output=$2 description=$scratch/window.txt
   rm -f "$description"
   timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" \
     env JUANZHI_DESCRIBE_WINDOW="Z:$description" wine "$program" >"$scratch/wine.log" 2>&1 ||
@@ -33,7 +34,7 @@ check_window() {
   local wanted
   wanted=$(printf '%s\n' "标题：卷帙坊-测试版" "外框：568x412" "固定大小：是" \
     "页面：批量改名|合并文档|分割文档|文本替换|插入文本" "平台：windows" \
-    "风格：windowsvista" "Qt 中文：是")
+    "风格：windowsvista" "Qt 中文：是" "提示：注意：合并文档以及分割文档的保存目录为$output")
   diff <(echo "$wanted") "$description" >&2 || fail "$program shows another window"
 }
 
@@ -60,10 +61,7 @@ done
 extra=$(grep -vxE 'juanzhi(-cli)?\.exe|Qt6(Core|Gui|Widgets)\.dll|lib(stdc\+\+-6|gcc_s_seh-1|winpthread-1)\.dll|platforms/qwindows\.dll|styles/qwindowsvistastyle\.dll|translations/qtbase_zh_CN\.qm|使用说明\.txt' \
   "$scratch/zip-files.txt" || true)
 [[ -z $extra ]] || fail "the zip holds what no program needs: $extra"
-# Its names are marked as UTF-8, so that Windows shows 使用说明.txt rightly.
-zipinfo -v "$zip" | grep -A40 '使用说明' | grep -q 'UTF-8\|utf-8\|language encoding' ||
-  echo "check_windows_package: note: the zip does not flag its names as UTF-8" >&2
-check_window "$folder/juanzhi.exe"
+check_window "$folder/juanzhi.exe" 软件所在目录
 # juanzhi-cli.exe from the zip runs alone too.
 wine "$folder/juanzhi-cli.exe" --help >/dev/null 2>&1 || fail "juanzhi-cli.exe from the zip does not run"
 
@@ -81,7 +79,19 @@ shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/卷帙�
 [[ -n $shortcut ]] || fail "no Start-menu entry"
 wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\juanzhi' \
   >/dev/null 2>&1 || fail "no uninstall entry"
-check_window "$installed"
+# Installed, its folder is no place for the user's books: they go to the
+# user's documents.
+check_window "$installed" 'C:\users\'"$(whoami)"'\Documents\卷帙坊'
+
+# Both programs carry the icon and the version information Explorer shows.
+for program in juanzhi.exe juanzhi-cli.exe; do
+  # Resource strings are UTF-16LE.
+  LC_ALL=C grep -qaP 'F\x00i\x00l\x00e\x00V\x00e\x00r\x00s\x00i\x00o\x00n\x00' \
+    "$install_dir/$program" || fail "$program has no version information"
+  LC_ALL=C grep -qaP '\x77\x53\x19\x5e\x4a\x57' "$install_dir/$program" ||
+    fail "$program does not name itself 卷帙坊"
+  LC_ALL=C grep -qaP '\x89PNG' "$install_dir/$program" || fail "$program has no icon"
+done
 
 wine "$install_dir/卸载.exe" /S >"$scratch/uninstall.log" 2>&1 || fail "the uninstaller failed"
 wineserver -w

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QStringList>
 #include <QStyle>
 #include <QWidget>
@@ -23,15 +24,20 @@ QString describeWindow(const QWidget& window) {
     // A text that Qt's Simplified Chinese translation gives its file dialog.
     const bool chinese =
         QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:");
+    // Where new books go, as the note under the list says it in full.
+    QString note;
+    if (const auto* label = window.findChild<const QLabel*>(QStringLiteral("透明标签20"))) {
+        note = label->toolTip().isEmpty() ? label->text() : label->toolTip();
+    }
     const QString yes = QStringLiteral("是");
     const QString no = QStringLiteral("否");
     return QStringLiteral("标题：%1\n外框：%2x%3\n固定大小：%4\n页面：%5\n平台：%6\n风格：%7\n"
-                          "Qt 中文：%8\n")
+                          "Qt 中文：%8\n提示：%9\n")
         .arg(window.windowTitle())
         .arg(outer.width())
         .arg(outer.height())
         .arg(fixed ? yes : no, pages.join(QLatin1Char('|')), QGuiApplication::platformName(),
-             QApplication::style()->name(), chinese ? yes : no);
+             QApplication::style()->name(), chinese ? yes : no, note);
 }
 
 QString windowDescriptionFile() {
