@@ -31,8 +31,9 @@ QString describeWindow(const QWidget& window) {
     }
     const QString yes = QStringLiteral("是");
     const QString no = QStringLiteral("否");
-    return QStringLiteral("标题：%1\n外框：%2x%3\n固定大小：%4\n页面：%5\n平台：%6\n风格：%7\n"
-                          "Qt 中文：%8\n提示：%9\n")
+    return QStringLiteral(
+               "标题：%1\n外框：%2x%3\n固定大小：%4\n页面：%5\n平台：%6\n风格：%7\n"
+               "Qt 中文：%8\n提示：%9\n")
         .arg(window.windowTitle())
         .arg(outer.width())
         .arg(outer.height())
