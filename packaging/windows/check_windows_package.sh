@@ -4,9 +4,10 @@
 #  - the portable zip holds both programs, the DLLs they load (and no
 #    other), the window's platform and style, Qt's Chinese texts and the
 #    guide; juanzhi.exe unpacked from it starts and shows its window;
-#  - the installer installs silently for the current user, makes its
-#    Start-menu entry and uninstall entry, the installed juanzhi.exe
-#    starts, and the uninstaller leaves nothing behind.
+#  - the installer installs silently, for the current user and for all
+#    users, makes its Start-menu entry and uninstall entry, the installed
+#    juanzhi.exe starts and sends new books to the user's documents, and
+#    the uninstaller leaves nothing behind.
 # The window is started with Windows' own platform on a virtual X display,
 # and describes itself (JUANZHI_DESCRIBE_WINDOW) before it ends.
 # Usage: check_windows_package.sh BUILD_DIR WINE_PREFIX
@@ -65,40 +66,58 @@ check_window "$folder/juanzhi.exe" 软件所在目录
 # juanzhi-cli.exe from the zip runs alone too.
 wine "$folder/juanzhi-cli.exe" --help >/dev/null 2>&1 || fail "juanzhi-cli.exe from the zip does not run"
 
-# The installer, silently, for the current user.
-programs_before=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | sort)
-wine "$installer" /S /CurrentUser >"$scratch/install.log" 2>&1 || fail "the installer failed"
-wineserver -w
-installed=$(find "$WINEPREFIX/drive_c/users" -path '*卷帙坊/juanzhi.exe' | head -n1)
-[[ -n $installed ]] || fail "the installer put juanzhi.exe nowhere under the user's folder"
-install_dir=$(dirname "$installed")
-(cd "$install_dir" && find . -type f | sed 's|^\./||' | sort) >"$scratch/installed-files.txt"
-diff <(cat "$scratch/zip-files.txt" <(echo 卸载.exe) | sort) "$scratch/installed-files.txt" >&2 ||
-  fail "the installer installed other files than the zip holds"
-shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/卷帙坊.lnk' | head -n1)
-[[ -n $shortcut ]] || fail "no Start-menu entry"
-wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\juanzhi' \
-  >/dev/null 2>&1 || fail "no uninstall entry"
-# Installed, its folder is no place for the user's books: they go to the
-# user's documents.
-check_window "$installed" 'C:\users\'"$(whoami)"'\Documents\卷帙坊'
-
 # Both programs carry the icon and the version information Explorer shows.
 for program in juanzhi.exe juanzhi-cli.exe; do
   # Resource strings are UTF-16LE.
   LC_ALL=C grep -qaP 'F\x00i\x00l\x00e\x00V\x00e\x00r\x00s\x00i\x00o\x00n\x00' \
-    "$install_dir/$program" || fail "$program has no version information"
-  LC_ALL=C grep -qaP '\x77\x53\x19\x5e\x4a\x57' "$install_dir/$program" ||
+    "$folder/$program" || fail "$program has no version information"
+  LC_ALL=C grep -qaP '\x77\x53\x19\x5e\x4a\x57' "$folder/$program" ||
     fail "$program does not name itself 卷帙坊"
-  LC_ALL=C grep -qaP '\x89PNG' "$install_dir/$program" || fail "$program has no icon"
+  LC_ALL=C grep -qaP '\x89PNG' "$folder/$program" || fail "$program has no icon"
 done
 
-wine "$install_dir/卸载.exe" /S >"$scratch/uninstall.log" 2>&1 || fail "the uninstaller failed"
-wineserver -w
-[[ ! -e $install_dir ]] || fail "the uninstaller left $(find "$install_dir" | head -n5)"
-[[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry"
-! wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\juanzhi' \
-  >/dev/null 2>&1 || fail "the uninstaller left its uninstall entry"
-programs_after=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | sort)
-[[ $programs_before == "$programs_after" ]] || fail "the Start menu changed"
+# The installer, silently, for the current user or for all ($1: CurrentUser
+# or AllUsers); then the uninstaller.
+check_installer() {
+  local mode=$1 root key
+  if [[ $mode == CurrentUser ]]; then
+    root=$WINEPREFIX/drive_c/users key=HKCU
+  else
+    root=$WINEPREFIX/drive_c key=HKLM
+  fi
+  key+='\Software\Microsoft\Windows\CurrentVersion\Uninstall\juanzhi'
+  local before
+  before=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | sort)
+  wine "$installer" /S "/$mode" >"$scratch/install.log" 2>&1 || fail "the installer failed ($mode)"
+  wineserver -w
+  local installed
+  installed=$(find "$root" -path '*卷帙坊/juanzhi.exe' | head -n1)
+  [[ -n $installed ]] || fail "the installer put juanzhi.exe nowhere under $root ($mode)"
+  [[ $mode == CurrentUser || $installed == */Program\ Files/* ]] ||
+    fail "an installation for all users is not under Program Files: $installed"
+  local install_dir
+  install_dir=$(dirname "$installed")
+  (cd "$install_dir" && find . -type f | sed 's|^\./||' | sort) >"$scratch/installed-files.txt"
+  diff <(cat "$scratch/zip-files.txt" <(echo 卸载.exe) | sort) "$scratch/installed-files.txt" >&2 ||
+    fail "the installer installed other files than the zip holds ($mode)"
+  local shortcut
+  shortcut=$(find "$root" -path '*Start Menu/Programs/卷帙坊.lnk' | head -n1)
+  [[ -n $shortcut ]] || fail "no Start-menu entry ($mode)"
+  wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry ($mode)"
+  # Installed, its folder is no place for the user's books, though Wine lets
+  # it be written: they go to the user's documents.
+  check_window "$installed" 'C:\users\'"$(whoami)"'\Documents\卷帙坊'
+
+  wine "$install_dir/卸载.exe" /S >"$scratch/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed ($mode)"
+  wineserver -w
+  [[ ! -e $install_dir ]] || fail "the uninstaller left $(find "$install_dir" | head -n5) ($mode)"
+  [[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry ($mode)"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left its uninstall entry ($mode)"
+  local after
+  after=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | sort)
+  [[ $before == "$after" ]] || fail "the Start menu changed ($mode)"
+}
+check_installer CurrentUser
+check_installer AllUsers
 echo "check_windows_package: the zip and the installer work"

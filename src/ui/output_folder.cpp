@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 #include "core/text_file.h"
 #include "ui/screen_text.h"
 
@@ -30,15 +32,27 @@ bool isInside(const QString& folder, const QString& parent) {
 
 }  // namespace
 
-QString userProgramsFolder() {
+QStringList installFolders() {
+    QStringList folders;
+    // Set on Windows only; an empty name names no folder.
+    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        folders << qEnvironmentVariable(name);
+    }
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Programs"));
+    if (!data.isEmpty()) {
+        folders << QDir(data).filePath(QStringLiteral("Programs"));
+    }
+    folders.removeAll(QString());
+    return folders;
 }
 
 ByteText chooseOutputFolder(const ByteText& programFolder, const QString& documents,
-                            const QString& userPrograms) {
+                            const QStringList& installFolders) {
     const QString program = shownText(programFolder);
-    const bool portable = folderIsWritable(program) && !isInside(program, userPrograms);
+    const bool installed =
+        std::any_of(installFolders.begin(), installFolders.end(),
+                    [&program](const QString& folder) { return isInside(program, folder); });
+    const bool portable = !installed && folderIsWritable(program);
     if (portable || documents.isEmpty()) {
         return programFolder;
     }

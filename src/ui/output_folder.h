@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "core/byte_text.h"
 
@@ -12,14 +13,15 @@ inline const QString OwnFolderName = QStringLiteral("卷帙坊");
 // Where merged books and split pieces go: the program's own folder while it
 // can be written (a portable copy, the build tree); otherwise, as for an
 // installed program, `documents`/卷帙坊, which need not exist yet. A program
-// inside `userPrograms` was installed for one user (which leaves its folder
-// writable) and counts as installed too.
+// inside one of `installFolders` was installed and counts as such even
+// where its folder can be written (installed for one user, or run by an
+// administrator).
 ByteText chooseOutputFolder(const ByteText& programFolder, const QString& documents,
-                            const QString& userPrograms = {});
+                            const QStringList& installFolders = {});
 
-// Where an installer puts a program for one user: on Windows the user's
-// own Programs folder under the local application data.
-QString userProgramsFolder();
+// Where installers put programs: on Windows the Program Files folders and
+// the user's own Programs folder under the local application data.
+QStringList installFolders();
 
 // Whether a new file can be made in `folder`: tried, not inferred from
 // permission bits, which neither read-only mounts nor ACLs show reliably.

@@ -41,7 +41,7 @@ int startUp(int argc, char* argv[]) {
     // to a folder of the user's own.
     const ByteText outputFolder = chooseOutputFolder(
         programFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        userProgramsFolder());
+        installFolders());
     QtUserDialogs dialogs(outputFolder == programFolder ? QString() : shownText(outputFolder));
     MainWindow window(dialogs, outputFolder);
     enableThemedLook(1);

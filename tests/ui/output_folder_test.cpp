@@ -53,7 +53,7 @@ class OutputFolderTest : public QObject {
         QVERIFY(juanzhi::ui::makeFolder(chosen));  // again: already there
     }
 
-    void aProgramInstalledForOneUserSendsThemToTheUsersOwnToo() {
+    void anInstalledProgramSendsThemToTheUsersOwnThoughItsFolderBeWritable() {
         const juanzhi::test::TempFolder userPrograms;
         const juanzhi::test::TempFolder documents;
         const QString installed =
@@ -61,17 +61,17 @@ class OutputFolderTest : public QObject {
         QVERIFY(QDir().mkpath(installed));
         const QString own = QDir::toNativeSeparators(
             QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊")));
-        QCOMPARE(
-            shownText(chooseOutputFolder(*juanzhi::ui::chosenPath(installed),
-                                         qtPath(documents.path()), qtPath(userPrograms.path()))),
-            own);
+        QCOMPARE(shownText(chooseOutputFolder(
+                     *juanzhi::ui::chosenPath(installed), qtPath(documents.path()),
+                     {QStringLiteral("/elsewhere"), qtPath(userPrograms.path())})),
+                 own);
         // A portable copy merely named alike, beside that folder, keeps its books.
         const QString beside = qtPath(userPrograms.path()) + QStringLiteral("2");
         QVERIFY(QDir().mkpath(beside));
         const auto besideFolder = *juanzhi::ui::chosenPath(beside);
-        QCOMPARE(
-            chooseOutputFolder(besideFolder, qtPath(documents.path()), qtPath(userPrograms.path())),
-            besideFolder);
+        QCOMPARE(chooseOutputFolder(besideFolder, qtPath(documents.path()),
+                                    {qtPath(userPrograms.path())}),
+                 besideFolder);
         QVERIFY(QDir(beside).removeRecursively());
     }
 
