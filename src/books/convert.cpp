@@ -5,8 +5,8 @@
 
 #include "books/book_change.h"
 #include "books/book_encoding.h"
+#include "books/book_pass.h"
 #include "core/pending_file.h"
-#include "core/text_blocks.h"
 #include "core/text_rule.h"
 
 namespace juanzhi {
@@ -16,82 +16,80 @@ using platform::FileError;
 namespace {
 
 // Bytes of `from` in `to`: the same bytes where the charsets agree on them.
-std::optional<std::string> converted(Charset from, Charset to, std::string_view bytes) {
+std::optional<std::string> convertedBytes(Charset from, Charset to, std::string_view bytes) {
     if (from == to || (from == Charset::Gbk && to == Charset::Gb18030) || bytes.empty()) {
         return std::string(bytes);
     }
     return convertText(from, to, bytes);
 }
 
+// The book in the encoding `to`, written beside it; nothing when it is in
+// that encoding already or its bytes come out the same.
+class ConvertSink : public BookSink {
+  public:
+    ConvertSink(const ByteText& path, Encoding to) : path_(path), to_(to) {}
+
+    std::optional<Problem> encoding(Encoding found) override {
+        from_ = found;
+        if (from_ == to_ || (!from_.byteOrderMark && !to_.byteOrderMark &&
+                             from_.charset == Charset::Gbk && to_.charset == Charset::Gb18030)) {
+            done_ = true;  // nothing to write, nor to read
+            return std::nullopt;
+        }
+        auto created = PendingFile::create(path_, written_);
+        if (!created) {
+            return writeProblem(written_);
+        }
+        pending_.emplace(std::move(*created));
+        written_ = pending_->append(byteOrderMark(to_));
+        // A book whose bytes come out the same (ASCII, say) is not written.
+        sameBytes_ = byteOrderMark(from_) == byteOrderMark(to_);
+        return std::nullopt;
+    }
+    void mark(std::string_view) override {}  // the new book has its own
+    void text(std::string_view bytes, bool) override { append(bytes); }
+    void endMarks(std::string_view bytes) override { append(bytes); }
+    bool stopped() const override { return done_ || problem_ || written_ != FileError::None; }
+
+    BookChange finish(const BookReading& reading) {
+        BookChange change;
+        change.encoding = reading.encoding.value_or(Encoding{});
+        change.problem = reading.problem ? reading.problem : problem_;
+        if (!change.problem && written_ != FileError::None) {
+            change.problem = writeProblem(written_);
+        }
+        if (!change.problem && !done_ && !sameBytes_) {
+            change.file.emplace(std::move(*pending_));
+        }
+        return change;
+    }
+
+  private:
+    void append(std::string_view bytes) {
+        const auto converted = convertedBytes(from_.charset, to_.charset, bytes);
+        if (!converted) {
+            problem_ =
+                decodeText(from_.charset, bytes) ? Problem::NotConvertible : Problem::MixedEncoding;
+            return;
+        }
+        sameBytes_ = sameBytes_ && *converted == bytes;
+        written_ = pending_->append(*converted);
+    }
+
+    const ByteText& path_;
+    Encoding to_;
+    Encoding from_;
+    bool done_ = false;
+    bool sameBytes_ = true;
+    std::optional<Problem> problem_;
+    FileError written_ = FileError::None;
+    std::optional<PendingFile> pending_;
+};
+
 BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encoding to,
                        std::string& blockBuffer) {
-    const BookEncoding found = findBookEncoding(book, blockBuffer);
-    if (found.problem) {
-        return BookChange::failed(*found.problem);
-    }
-    const auto failed = [&found](Problem problem) {
-        BookChange change = BookChange::failed(problem);
-        change.encoding = found.encoding;
-        return change;
-    };
-    const Encoding from = found.encoding;
-    if (from == to || (!from.byteOrderMark && !to.byteOrderMark && from.charset == Charset::Gbk &&
-                       to.charset == Charset::Gb18030)) {
-        BookChange unchanged;
-        unchanged.encoding = from;
-        return unchanged;
-    }
-    FileError why = FileError::None;
-    auto pending = PendingFile::create(path, why);
-    if (!pending) {
-        return failed(writeProblem(why));
-    }
-    why = pending->append(byteOrderMark(to));
-    // A book whose bytes come out the same (ASCII, say) is not written.
-    bool sameBytes = byteOrderMark(from) == byteOrderMark(to);
-    const TextRule rule(from.charset);
-    std::size_t markLeft = byteOrderMark(from).size();
-    TextBlocks blocks(book, blockBuffer, rule, found.firstBlock);
-    while (why == FileError::None) {
-        const auto block = blocks.next();
-        if (!block) {
-            return failed(Problem::CannotRead);
-        }
-        if (!rule.onlyEndMarks(block->after)) {
-            return failed(Problem::NotPlainText);
-        }
-        std::string_view text = block->text;
-        const std::size_t skipped = std::min(markLeft, text.size());
-        text.remove_prefix(skipped);
-        markLeft -= skipped;
-        const bool textEnds = block->last || !block->after.empty();
-        if (!rule.wellFormed(text, textEnds)) {
-            return failed(Problem::MixedEncoding);
-        }
-        const auto textIn = converted(from.charset, to.charset, text);
-        const auto marksIn = converted(from.charset, to.charset, block->after);
-        if (!textIn || !marksIn) {
-            return failed(decodeText(from.charset, text) ? Problem::NotConvertible
-                                                         : Problem::MixedEncoding);
-        }
-        sameBytes = sameBytes && *textIn == text && *marksIn == block->after;
-        why = pending->append(*textIn);
-        if (why == FileError::None) {
-            why = pending->append(*marksIn);
-        }
-        if (block->last) {
-            break;
-        }
-    }
-    if (why != FileError::None) {
-        return failed(writeProblem(why));
-    }
-    if (sameBytes) {
-        BookChange unchanged;
-        unchanged.encoding = from;
-        return unchanged;
-    }
-    return {std::move(pending), std::nullopt, 0, from};
+    ConvertSink sink(path, to);
+    return sink.finish(readBook(book, blockBuffer, sink));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "books/batch_report.h"
 #include "books/book_change.h"
 #include "books/book_encoding.h"
+#include "books/book_pass.h"
 #include "core/platform.h"
-#include "core/text_blocks.h"
 #include "core/text_rule.h"
 
 namespace juanzhi {
@@ -52,7 +52,8 @@ class InsertedBook {
         append(bytes);
     }
 
-    void after(std::string_view bytes) { append(bytes); }
+    // Bytes of the book outside its text (its mark, end-of-text marks).
+    void copy(std::string_view bytes) { append(bytes); }
 
     void end() {
         append(lineBreak_);
@@ -89,59 +90,61 @@ struct InsertedTexts {
 
 // The book with its insertions, written beside it. The line is put into the
 // book's own encoding; a book that cannot hold it stays as it is.
+class InsertSink : public BookSink {
+  public:
+    InsertSink(const ByteText& path, InsertPlaces places, InsertedTexts& texts)
+        : path_(path), places_(places), texts_(texts) {}
+
+    std::optional<Problem> encoding(Encoding found) override {
+        const TextRule rule(found.charset);
+        const auto& line = texts_.line.in(rule.charset());
+        const auto& lineBreak = texts_.lineBreak.in(rule.charset());
+        if (!line || !lineBreak) {
+            return Problem::TextNotInEncoding;
+        }
+        auto created = PendingFile::create(path_, created_);
+        if (!created) {
+            return writeProblem(created_);
+        }
+        pending_.emplace(std::move(*created));
+        book_.emplace(*pending_, places_, rule, *line, *lineBreak);
+        return std::nullopt;
+    }
+    void mark(std::string_view bytes) override { book_->copy(bytes); }
+    void text(std::string_view bytes, bool textEnds) override { book_->text(bytes, textEnds); }
+    void endMarks(std::string_view bytes) override { book_->copy(bytes); }
+    bool stopped() const override { return book_->failure() != FileError::None; }
+
+    // The new book once the whole book was read, or why not.
+    BookChange finish(const BookReading& reading) {
+        BookChange change;
+        change.encoding = reading.encoding.value_or(Encoding{});
+        change.problem = reading.problem;
+        if (!change.problem && places_.endOfFile) {
+            book_->end();
+        }
+        if (!change.problem && book_->failure() != FileError::None) {
+            change.problem = writeProblem(book_->failure());
+        }
+        if (!change.problem) {
+            change.file.emplace(std::move(*pending_));
+        }
+        return change;
+    }
+
+  private:
+    const ByteText& path_;
+    InsertPlaces places_;
+    InsertedTexts& texts_;
+    FileError created_ = FileError::None;
+    std::optional<PendingFile> pending_;
+    std::optional<InsertedBook> book_;
+};
+
 BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, InsertPlaces places,
                           InsertedTexts& texts, std::string& blockBuffer) {
-    const BookEncoding found = findBookEncoding(opened, blockBuffer);
-    if (found.problem) {
-        return BookChange::failed(*found.problem);
-    }
-    const auto failed = [&found](Problem problem) {
-        BookChange change = BookChange::failed(problem);
-        change.encoding = found.encoding;
-        return change;
-    };
-    const TextRule rule(found.encoding.charset);
-    const auto& line = texts.line.in(rule.charset());
-    const auto& lineBreak = texts.lineBreak.in(rule.charset());
-    if (!line || !lineBreak) {
-        return failed(Problem::TextNotInEncoding);
-    }
-    FileError why = FileError::None;
-    auto pending = PendingFile::create(path, why);
-    if (!pending) {
-        return failed(writeProblem(why));
-    }
-    InsertedBook book(*pending, places, rule, *line, *lineBreak);
-    TextBlocks blocks(opened, blockBuffer, rule, found.firstBlock);
-    while (true) {
-        const auto block = blocks.next();
-        if (!block) {
-            return failed(Problem::CannotRead);
-        }
-        const bool textEnds = block->last || !block->after.empty();
-        if (!rule.wellFormed(block->text, textEnds)) {
-            return failed(Problem::MixedEncoding);
-        }
-        book.text(block->text, textEnds);
-        if (!rule.onlyEndMarks(block->after)) {
-            return failed(Problem::NotPlainText);  // NUL inside, or no text at all
-        }
-        book.after(block->after);
-        if (book.failure() != FileError::None) {
-            return failed(writeProblem(book.failure()));
-        }
-        if (block->last) {
-            break;
-        }
-    }
-    if (places.endOfFile) {
-        book.end();
-    }
-    if (book.failure() != FileError::None) {
-        return failed(writeProblem(book.failure()));
-    }
-    BookChange change{std::move(pending), std::nullopt, 0, found.encoding};
-    return change;
+    InsertSink sink(path, places, texts);
+    return sink.finish(readBook(opened, blockBuffer, sink));
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "books/book_encoding.h"
+#include "books/book_pass.h"
 #include "books/file_name.h"
 #include "core/path.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
-#include "core/text_blocks.h"
 #include "core/text_file.h"
 #include "core/text_rule.h"
 #include "core/writer_lock.h"
@@ -24,57 +24,62 @@ namespace {
 
 constexpr std::string_view LineBreak = "\r\n";
 
-// Hands the book's text to `output` block by block, put into the output's
-// charset `to`, or, without an output, only checks it. A book whose text is
-// followed by anything but a run of end-of-text marks is no plain text: it
-// would be cut short. Its byte-order mark stays behind: the output has its
-// own at its start.
+// Hands the book's text to `output` part by part, put into the output's
+// charset `to`, or, without an output, only checks it. Its byte-order mark
+// and end-of-text marks stay behind: the output has its own mark at its
+// start, and the books' texts run on in it.
+class MergeSink : public BookSink {
+  public:
+    MergeSink(Charset to, PendingFile* output) : to_(to), output_(output) {}
+
+    std::optional<Problem> encoding(Encoding found) override {
+        from_ = found.charset;
+        // GBK is GB18030 without its four-byte characters: the same bytes.
+        sameBytes_ = from_ == to_ || (from_ == Charset::Gbk && to_ == Charset::Gb18030);
+        return std::nullopt;
+    }
+    void mark(std::string_view) override {}
+    void text(std::string_view bytes, bool) override {
+        std::optional<std::string> converted;
+        if (!sameBytes_ && !bytes.empty()) {
+            converted = convertText(from_, to_, bytes);
+            if (!converted) {
+                problem_ =
+                    decodeText(from_, bytes) ? Problem::NotConvertible : Problem::MixedEncoding;
+                return;
+            }
+        }
+        if (output_) {
+            written_ = output_->append(converted ? std::string_view(*converted) : bytes);
+        }
+    }
+    void endMarks(std::string_view) override {}
+    bool stopped() const override { return problem_ || written_ != FileError::None; }
+
+    std::optional<Problem> problem() const { return problem_; }
+    FileError written() const { return written_; }
+
+  private:
+    Charset to_;
+    PendingFile* output_;
+    Charset from_ = Charset::Gbk;
+    bool sameBytes_ = true;
+    std::optional<Problem> problem_;
+    FileError written_ = FileError::None;
+};
+
 std::optional<Problem> copyText(const platform::OsFile& book, Charset to, PendingFile* output,
                                 std::string& blockBuffer, FileError& writeError) {
-    const BookEncoding found = findBookEncoding(book, blockBuffer);
-    if (found.problem) {
-        return found.problem;
+    MergeSink sink(to, output);
+    const BookReading reading = readBook(book, blockBuffer, sink);
+    writeError = sink.written();
+    if (reading.problem) {
+        return reading.problem;
     }
-    const TextRule rule(found.encoding.charset);
-    // GBK is GB18030 without its four-byte characters: the same bytes.
-    const bool sameBytes =
-        rule.charset() == to || (rule.charset() == Charset::Gbk && to == Charset::Gb18030);
-    std::size_t markLeft = byteOrderMark(found.encoding).size();
-    TextBlocks blocks(book, blockBuffer, rule, found.firstBlock);
-    while (true) {
-        const auto block = blocks.next();
-        if (!block) {
-            return Problem::CannotRead;
-        }
-        if (!rule.onlyEndMarks(block->after)) {
-            return Problem::NotPlainText;
-        }
-        std::string_view text = block->text;
-        const std::size_t skipped = std::min(markLeft, text.size());
-        text.remove_prefix(skipped);
-        markLeft -= skipped;
-        const bool textEnds = block->last || !block->after.empty();
-        if (!rule.wellFormed(text, textEnds)) {
-            return Problem::MixedEncoding;
-        }
-        std::optional<std::string> converted;
-        if (!sameBytes && !text.empty()) {
-            converted = convertText(rule.charset(), to, text);
-            if (!converted) {
-                return decodeText(rule.charset(), text) ? Problem::NotConvertible
-                                                        : Problem::MixedEncoding;
-            }
-        }
-        if (output) {
-            writeError = output->append(converted ? std::string_view(*converted) : text);
-            if (writeError != FileError::None) {
-                return writeProblem(writeError);
-            }
-        }
-        if (block->last) {
-            return std::nullopt;
-        }
+    if (sink.problem()) {
+        return sink.problem();
     }
+    return writeError != FileError::None ? std::optional(writeProblem(writeError)) : std::nullopt;
 }
 
 // The encoding of the first book, which the output takes; GBK when it

@@ -9,11 +9,11 @@
 #include "books/batch_report.h"
 #include "books/book_change.h"
 #include "books/book_encoding.h"
+#include "books/book_pass.h"
 #include "core/block_size.h"
 #include "core/character_rule.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
-#include "core/text_blocks.h"
 #include "core/text_file.h"
 #include "core/text_rule.h"
 
@@ -172,57 +172,62 @@ struct Buffers {
 // The book with every occurrence replaced, written beside it only when
 // something changed. The texts are put into the book's own encoding; the
 // book's bytes are never converted.
+class ReplaceSink : public BookSink {
+  public:
+    ReplaceSink(const ByteText& path, const platform::OsFile& book, TypedText& search,
+                TypedText& replacement, bool sameTexts, std::string& carried)
+        : search_(search),
+          replacement_(replacement),
+          sameTexts_(sameTexts),
+          carried_(carried),
+          newBook_(path, book) {}
+
+    std::optional<Problem> encoding(Encoding found) override {
+        const TextRule rule(found.charset);
+        const auto& searchBytes = search_.in(rule.charset());
+        const auto& replacementBytes = replacement_.in(rule.charset());
+        if (!searchBytes || !replacementBytes) {
+            return Problem::TextNotInEncoding;
+        }
+        // The search text as its own replacement changes nothing: the book
+        // is only read through, as for any other search.
+        const std::string_view searched = sameTexts_ ? std::string_view() : *searchBytes;
+        replacer_.emplace(rule, searched, *replacementBytes, newBook_, carried_);
+        return std::nullopt;
+    }
+    void mark(std::string_view bytes) override { newBook_.keep(bytes); }
+    void text(std::string_view bytes, bool textEnds) override { replacer_->feed(bytes, textEnds); }
+    void endMarks(std::string_view bytes) override { newBook_.keep(bytes); }
+    bool stopped() const override { return newBook_.failure() != FileError::None; }
+
+    NewBook& newBook() { return newBook_; }
+    std::int64_t occurrences() const { return replacer_ ? replacer_->occurrences() : 0; }
+
+  private:
+    TypedText& search_;
+    TypedText& replacement_;
+    bool sameTexts_;
+    std::string& carried_;
+    NewBook newBook_;
+    std::optional<Replacer> replacer_;
+};
+
 BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, TypedText& search,
                          TypedText& replacement, bool sameTexts, Buffers& buffers) {
-    const BookEncoding found = findBookEncoding(book, buffers.blocks);
-    if (found.problem) {
-        return BookChange::failed(*found.problem);
+    ReplaceSink sink(path, book, search, replacement, sameTexts, buffers.carried);
+    const BookReading reading = readBook(book, buffers.blocks, sink);
+    BookChange change;
+    change.encoding = reading.encoding.value_or(Encoding{});
+    change.problem = reading.problem;
+    if (!change.problem && sink.newBook().failure() != FileError::None) {
+        change.problem = writeProblem(sink.newBook().failure());
     }
-    const auto failed = [&found](Problem problem) {
-        BookChange change = BookChange::failed(problem);
-        change.encoding = found.encoding;
-        return change;
-    };
-    const TextRule rule(found.encoding.charset);
-    const auto& searchBytes = search.in(rule.charset());
-    const auto& replacementBytes = replacement.in(rule.charset());
-    if (!searchBytes || !replacementBytes) {
-        return failed(Problem::TextNotInEncoding);
+    if (!change.problem) {
+        if (sink.newBook().changed()) {
+            change.file.emplace(std::move(*sink.newBook().release()));
+        }
+        change.occurrences = sink.occurrences();
     }
-    NewBook newBook(path, book);
-    // The search text as its own replacement changes nothing: it is only
-    // checked that the book is plain text, as for any other search.
-    const std::string_view searched = sameTexts ? std::string_view() : *searchBytes;
-    Replacer replacing(rule, searched, *replacementBytes, newBook, buffers.carried);
-    TextBlocks blocks(book, buffers.blocks, rule, found.firstBlock);
-    while (newBook.failure() == FileError::None) {
-        const auto block = blocks.next();
-        if (!block) {
-            return failed(Problem::CannotRead);
-        }
-        const bool textEnds = block->last || !block->after.empty();
-        // A book whose bytes leave the encoding found at its start would be
-        // searched by the wrong rule.
-        if (!rule.wellFormed(block->text, textEnds)) {
-            return failed(Problem::MixedEncoding);
-        }
-        replacing.feed(block->text, textEnds);
-        // Only a run of end-of-text marks may follow a book's text: anything
-        // else there (NUL, binary data) is no plain text, which a
-        // replacement would damage.
-        if (!rule.onlyEndMarks(block->after)) {
-            return failed(Problem::NotPlainText);
-        }
-        newBook.keep(block->after);
-        if (block->last) {
-            break;
-        }
-    }
-    if (newBook.failure() != FileError::None) {
-        return failed(writeProblem(newBook.failure()));
-    }
-    BookChange change{newBook.changed() ? newBook.release() : std::nullopt, std::nullopt,
-                      replacing.occurrences(), found.encoding};
     return change;
 }
 
