@@ -1,0 +1,95 @@
+// A damaged book gets one reason, whichever job meets it, and stays as it
+// was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "books/convert.h"
+#include "books/insert.h"
+#include "books/merge.h"
+#include "books/replace.h"
+#include "core/block_size.h"
+#include "support/encoded.h"
+#include "support/temp_folder.h"
+
+namespace juanzhi {
+namespace {
+
+using test::readAll;
+using test::TempFolder;
+using testing::encoded;
+
+// More UTF-8 than is read to find a book's encoding.
+std::string longUtf8() {
+    std::string text;
+    while (text.size() <= std::max<std::size_t>(BlockBytes, 16384) + 100) {
+        text += encoded(Charset::Utf8, "少年入山，天色已晚。\r\n");
+    }
+    return text;
+}
+
+struct Damage {
+    const char* name;
+    std::string bytes;
+    Problem problem;
+};
+
+std::vector<Damage> damagedBooks() {
+    const std::string gbk = encoded(Charset::Gbk, "《雪中行》\r\n第一章\r\n");
+    std::string utf16Lost = encoded({Charset::Utf16Le, false}, "少年入山 abc\r\n天色已晚 def\r\n");
+    utf16Lost.erase(9, 1);
+    return {
+        {"a NUL inside the text", gbk + std::string(1, '\0') + gbk, Problem::NotPlainText},
+        {"text after the end-of-text mark", gbk + "\x1A" + gbk, Problem::NotPlainText},
+        {"UTF-8 that turns into other bytes", longUtf8() + "\xFF\xFE" + gbk,
+         Problem::MixedEncoding},
+        // Both faults: the bytes that leave the encoding come first, and
+        // every job says so.
+        {"bad bytes, then NUL", longUtf8() + "\xFF" + std::string(4, '\0'), Problem::MixedEncoding},
+        {"UTF-16 with a byte lost", utf16Lost, Problem::UnknownEncoding},
+    };
+}
+
+// Each job that reads a whole book, run on one book: the reason it gives.
+using Job = std::function<std::vector<Failure>(const ByteText& book, const TempFolder& folder)>;
+
+std::vector<std::pair<const char*, Job>> jobs() {
+    return {
+        {"replace",
+         [](const ByteText& book, const TempFolder&) {
+             return replaceInBooks({book}, ByteText("a"), ByteText("b")).failures;
+         }},
+        {"insert",
+         [](const ByteText& book, const TempFolder&) {
+             return insertIntoBooks({book}, {true, true}, ByteText("x"));
+         }},
+        {"convert",
+         [](const ByteText& book, const TempFolder&) {
+             return convertBooks({book}, {Charset::Gb18030, true});
+         }},
+        {"merge",
+         [](const ByteText& book, const TempFolder& folder) {
+             return mergeBooks({book}, folder.codePagePath("merged.txt")).failures;
+         }},
+    };
+}
+
+TEST(DamagedBooks, EveryJobGivesTheSameReasonAndLeavesTheBook) {
+    for (const Damage& damage : damagedBooks()) {
+        for (const auto& [jobName, job] : jobs()) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + jobName);
+            const TempFolder folder;
+            const ByteText book = folder.book("book.txt", damage.bytes);
+            const std::vector<Failure> failures = job(book, folder);
+            EXPECT_EQ(failures, (std::vector<Failure>{{book, damage.problem}}));
+            EXPECT_EQ(readAll(book), damage.bytes);
+            EXPECT_EQ(test::namesIn(folder.path()), std::vector<std::string>{"book.txt"});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace juanzhi
