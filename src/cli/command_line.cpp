@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "books/typed_lines.h"
 #include "cli/commands.h"
 #include "core/code_page.h"
 #include "core/encoding.h"
@@ -104,15 +105,12 @@ class Converter {
         return converted;
     }
 
-    // A typed text goes into books, whose lines end in CR LF: so must its
-    // own, or a text of several lines would never be found.
     std::optional<ByteText> text(const std::string& typed, std::string_view what) {
         const auto converted = path(typed, what);
         if (!converted) {
             return std::nullopt;
         }
-        const ByteText lines = replaceAll(*converted, ByteText("\r\n"), ByteText("\n"));
-        return replaceAll(lines, ByteText("\n"), ByteText("\r\n"));
+        return bookLines(*converted);
     }
 
     std::optional<std::vector<ByteText>> books(const std::vector<std::string>& typed) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "books/typed_lines.h"
 #include "core/code_page.h"
 
 namespace juanzhi::ui {
@@ -27,10 +28,13 @@ std::optional<ByteText> typedText(const QString& text) {
 
 std::optional<ByteText> typedLines(const QString& text) {
     QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A text box may end its paragraphs so.
     lines.replace(QChar::ParagraphSeparator, QChar::LineFeed);
-    lines.replace(QChar::LineFeed, QStringLiteral("\r\n"));
-    return typedText(lines);
+    const auto typed = typedText(lines);
+    if (!typed) {
+        return std::nullopt;
+    }
+    return bookLines(*typed);
 }
 
 std::optional<ByteText> chosenPath(const QString& path) {
