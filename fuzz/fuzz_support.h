@@ -11,15 +11,50 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "books/book_encoding.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 
 namespace fuzz {
+
+// ---- How the jobs take a book ---------------------------------------------
+
+// The checks here model books read by pairs from their first byte: GBK, and
+// GB18030 without a mark (whose four-byte characters walk as two pairs).
+// The jobs refuse a book outright whose bytes are no text (binary data,
+// UTF-32, broken UTF-16), and read one in another encoding by its own rule,
+// which the encodings' tests check.
+enum class BookKind { Pairs, Refused, Other };
+
+struct TakenBook {
+    BookKind kind;
+    juanzhi::Charset charset = juanzhi::Charset::Gbk;
+};
+
+inline TakenBook takenBook(const juanzhi::ByteText& path) {
+    const juanzhi::BookEncoding found = juanzhi::findBookEncoding(path);
+    if (found.problem) {
+        return {BookKind::Refused};
+    }
+    const juanzhi::Encoding encoding = found.encoding;
+    const bool pairs = !encoding.byteOrderMark && (encoding.charset == juanzhi::Charset::Gbk ||
+                                                   encoding.charset == juanzhi::Charset::Gb18030);
+    return {pairs ? BookKind::Pairs : BookKind::Other, encoding.charset};
+}
+
+// A typed text (in the program's code page) as it goes into a book read by
+// pairs: nothing when the book's charset cannot hold it.
+inline std::optional<std::string> typedInto(const juanzhi::ByteText& typed,
+                                            juanzhi::Charset charset) {
+    return juanzhi::textInCharset(typed, charset);
+}
 
 // ---- The character rule, read plainly ----------------------------------
 

@@ -1,7 +1,10 @@
 // insertIntoBooks on one book. A plain-text book (nothing but 0x1A after
 // its stop) gets the content and CR LF right after its first LF (after its
 // last byte when it has none) and/or CR LF, the content and CR LF after its
-// last byte, in that order; any other book is reported and stays as it was.
+// last byte, in that order; any other book is reported and stays as it was,
+// and so is a book that is no text at all or cannot hold the content. Books
+// in another encoding than one read by pairs are left to the encodings'
+// tests.
 // No passing file is left behind.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -43,13 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ScratchFolder folder;
     const juanzhi::ByteText path = folder.write("book.txt", book);
+    const TakenBook taken = takenBook(path);
+    if (taken.kind == BookKind::Other) {
+        return 0;
+    }
+    const auto inserted = typedInto(content, taken.charset);
     const std::vector<juanzhi::Failure> failures =
         juanzhi::insertIntoBooks({path}, places, content);
     const std::string after = folder.read("book.txt");
 
-    const bool plain = isPlainText(book);
     const bool changes = places.secondLine || places.endOfFile;
-    const std::string expected = plain ? naiveInsert(book, places, content.bytes()) : book;
+    // Nothing asked, nothing read: every book is taken as it is.
+    const bool plain = !changes || (taken.kind == BookKind::Pairs && inserted && isPlainText(book));
+    const std::string expected = plain && changes ? naiveInsert(book, places, *inserted) : book;
     const std::string placesText =
         std::string(places.secondLine ? "second line " : "") + (places.endOfFile ? "end" : "");
     const auto shown = {Shown{"book", book}, Shown{"content", content.bytes()},
@@ -57,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         Shown{"file after", after}};
     check(after == expected,
           plain ? "a plain book gets the content at the places asked for"
-                : "a book that is not plain text stays as it was",
+                : "a book that is not plain text, or cannot hold the content, stays as it was",
           shown);
     if (changes) {
-        check(failures.empty() == plain, "a book is reported exactly when it is not plain text",
+        check(failures.empty() == plain,
+              "a book is reported exactly when it is not plain text or cannot hold the content",
               shown);
     }
     const std::string names = joined(folder.names());

@@ -45,11 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected;
     std::string shownBooks;  // every book, for the report
     bool allPlain = true;
+    // Whether each book is plain text in the encoding the merged book takes:
+    // read by pairs and with nothing but 0x1A after its stop.
+    // The merged book is in the first book's charset (GBK when that is no
+    // text); a GB18030 book has four-byte characters, which GBK cannot hold.
+    std::vector<bool> plain;
+    juanzhi::Charset mergedCharset = juanzhi::Charset::Gbk;
     for (std::size_t i = 0; i < books.size(); ++i) {
         names.push_back("book" + std::to_string(i + 1) + ".txt");
         paths.push_back(folder.write(names.back(), books[i]));
+        const TakenBook taken = takenBook(paths.back());
+        if (taken.kind == BookKind::Other) {
+            return 0;  // converted: left to the encodings' tests
+        }
+        if (i == 0 && taken.kind == BookKind::Pairs) {
+            mergedCharset = taken.charset;
+        }
+        const bool fits = taken.charset == mergedCharset || taken.charset == juanzhi::Charset::Gbk;
+        plain.push_back(taken.kind == BookKind::Pairs && fits && isPlainText(books[i]));
         expected += books[i].substr(0, naiveTextLength(books[i])) + "\r\n";
-        allPlain = allPlain && isPlainText(books[i]);
+        allPlain = allPlain && plain.back();
         shownBooks += "[" + hex(books[i]) + "] ";
     }
     const juanzhi::ByteText output = folder.write("merged.txt", old);
@@ -72,13 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // that one must be reported; a plain book never is.
     bool firstNotPlain = true;
     for (std::size_t i = 0; i < books.size(); ++i) {
-        const bool plain = isPlainText(books[i]);
-        if (!plain && firstNotPlain) {
+        if (!plain[i] && firstNotPlain) {
             check(reports(result, paths[i]), "the first book that is not plain text is reported",
                   shown);
             firstNotPlain = false;
         }
-        if (plain) {
+        if (plain[i]) {
             check(!reports(result, paths[i]), "a plain book is not reported", shown);
         }
         check(folder.read(names[i]) == books[i], "the books stay as they were", shown);

@@ -1,7 +1,9 @@
 // replaceInBooks on one book in a scratch folder, against the whole-book
 // rule: the text in front of the stop is replaced as by the plain walk, the
 // rest (only 0x1A bytes may follow the text) is kept; any other rest makes
-// the book no plain text, which is reported and left as it was.
+// the book no plain text, which is reported and left as it was, and so is
+// a book that is no text at all or cannot hold the texts. Books in another
+// encoding than one read by pairs are left to the encodings' tests.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -34,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ScratchFolder folder;
     const juanzhi::ByteText path = folder.write("book.txt", book);
+    const TakenBook taken = takenBook(path);
+    if (taken.kind == BookKind::Other) {
+        return 0;
+    }
+    const auto searched = typedInto(search, taken.charset);
+    const auto replacing = typedInto(replacement, taken.charset);
+    const bool accepted =
+        taken.kind == BookKind::Pairs && searched && replacing && isPlainText(book);
     const juanzhi::ReplaceResult result = juanzhi::replaceInBooks({path}, search, replacement);
     const std::string after = folder.read("book.txt");
     bool reported = false;
@@ -43,16 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t textLength = naiveTextLength(book);
     const std::string_view rest = std::string_view(book).substr(textLength);
-    const std::string expected = isPlainText(book)
-                                     ? naiveReplaceAll(std::string_view(book).substr(0, textLength),
-                                                       search.bytes(), replacement.bytes()) +
-                                           std::string(rest)
-                                     : book;
+    const std::string expected =
+        accepted
+            ? naiveReplaceAll(std::string_view(book).substr(0, textLength), *searched, *replacing) +
+                  std::string(rest)
+            : book;
     const auto shown = {Shown{"book", book}, Shown{"search", search.bytes()},
                         Shown{"replacement", replacement.bytes()}, Shown{"expected", expected},
                         Shown{"file after", after}};
-    if (!isPlainText(book)) {
-        check(reported, "a book with more than 0x1A after its stop is reported", shown);
+    if (!accepted) {
+        check(reported,
+              "a book with more than 0x1A after its stop, no text, or unable to hold the texts "
+              "is reported",
+              shown);
     } else {
         check(result.failures.empty(), "a plain book is replaced without a failure", shown);
     }

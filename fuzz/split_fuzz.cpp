@@ -58,8 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view book(reinterpret_cast<const char*>(data), size);
     const ScratchFolder folder;
     const juanzhi::ByteText path = folder.write("book.txt", book);
+    // Books in another encoding than one read by pairs are left to the
+    // encodings' tests.
+    const TakenBook taken = takenBook(path);
+    if (taken.kind == BookKind::Other) {
+        return 0;
+    }
     const juanzhi::SplitResult result =
         juanzhi::splitBook(path, juanzhi::ByteText("p"), juanzhi::Numbering::Suffix, folder.path());
+    if (taken.kind == BookKind::Refused) {
+        // Bytes that are no text at all are not cut into books.
+        check(!result.failures.empty() && result.pieceCount == 0,
+              "a book that is no text is reported and not split", {{"book", book}});
+        check(folder.names().size() == 1, "no piece is left of a book that is no text",
+              {{"book", book}, {"files", joined(folder.names()), true}});
+        return 0;
+    }
     check(result.failures.empty(), "a book is split without a failure", {{"book", book}});
 
     std::string whole;

@@ -2,7 +2,8 @@
 # Builds the fuzz targets in fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for a bounded time, and tells for
 # each how many inputs it ran and which of its properties broke, with the
-# smallest input found for each. Not part of the tests: run it by hand.
+# smallest input found for each. The test command runs each target for a
+# few seconds; run it by hand for longer.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #

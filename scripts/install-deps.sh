@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   libcli11-dev
   libgtest-dev libgmock-dev
+  clang-format
   fontconfig fonts-noto-cjk qt6-translations-l10n
   desktop-file-utils dpkg-dev
   g++-mingw-w64-x86-64-posix googletest wine wine64
