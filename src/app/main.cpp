@@ -1,4 +1,4 @@
-#include "core/platform.h"
+#include "core/platform_process.h"
 #include "ui/start_up.h"
 
 int main(int argc, char* argv[]) {

@@ -7,6 +7,7 @@
 #include "books/failure.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
+#include "core/encoding_detector.h"
 #include "core/platform.h"
 
 namespace juanzhi {

@@ -9,6 +9,7 @@
 #include "books/title.h"
 #include "core/commit_group.h"
 #include "core/encoding.h"
+#include "core/encoding_detector.h"
 #include "core/path.h"
 #include "core/platform.h"
 #include "core/text_file.h"

@@ -7,6 +7,7 @@
 
 #include "books/book_encoding.h"
 #include "books/file_name.h"
+#include "books/heading.h"
 #include "core/block_size.h"
 #include "core/character_rule.h"
 #include "core/commit_group.h"
@@ -23,54 +24,7 @@ using platform::FileError;
 
 namespace {
 
-constexpr std::string_view ChapterStart = "\xB5\xDA";  // 第
-constexpr std::string_view ChapterEnd = "\xD5\xC2";    // 章
-constexpr std::string_view SectionEnd = "\xBD\xDA";    // 节
-constexpr std::size_t MarkerWindow = 19;
-
 constexpr std::size_t NotFound = std::string_view::npos;
-
-bool withinWindow(std::size_t start, std::size_t end) {
-    return start != NotFound && end != NotFound && end > start && end - start <= MarkerWindow;
-}
-
-// What is known of a line so far: where its first "第", "章" and "节" stand
-// (counted from the line's start), found part by part, so that a line of any
-// length is looked at without being held whole.
-class HeadingMarks {
-  public:
-    // The next part of the line; it starts where a character starts,
-    // `offset` bytes after the line's start.
-    void add(std::string_view part, std::size_t offset) {
-        if (ended_) {
-            return;
-        }
-        const std::size_t length = textLengthBeforeStop(part);
-        const std::string_view text = part.substr(0, length);
-        find(text, offset, ChapterStart, start_);
-        find(text, offset, ChapterEnd, chapter_);
-        find(text, offset, SectionEnd, section_);
-        ended_ = length < part.size();
-    }
-
-    bool isHeading() const {
-        return withinWindow(start_, chapter_) || withinWindow(start_, section_);
-    }
-
-  private:
-    static void find(std::string_view text, std::size_t offset, std::string_view marker,
-                     std::size_t& first) {
-        if (first == NotFound) {
-            const std::size_t at = findBytes(text, marker);
-            first = at == NotFound ? NotFound : offset + at;
-        }
-    }
-
-    std::size_t start_ = NotFound;
-    std::size_t chapter_ = NotFound;
-    std::size_t section_ = NotFound;
-    bool ended_ = false;  // a stop byte ended the line's text
-};
 
 // How the lines of a book in its own encoding are found and judged: a line
 // is a heading when the same line in GBK is one, so a book in another
@@ -271,16 +225,6 @@ Copy copyRange(const platform::OsFile& book, std::int64_t from, std::int64_t to,
 }
 
 }  // namespace
-
-bool isChapterHeading(std::string_view line) {
-    const std::string_view text = line.substr(0, textLengthBeforeStop(line));
-    const std::size_t chapterStart = findBytes(text, ChapterStart);
-    if (chapterStart == NotFound) {
-        return false;  // most lines: the rest need not be looked for
-    }
-    return withinWindow(chapterStart, findBytes(text, ChapterEnd)) ||
-           withinWindow(chapterStart, findBytes(text, SectionEnd));
-}
 
 std::vector<std::int64_t> pruneBoundaries(std::vector<std::int64_t> boundaries) {
     if (boundaries.size() <= 2) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "books/failure.h"
+#include "books/heading.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
 
@@ -15,12 +16,6 @@ enum class Numbering { Suffix, Prefix };
 
 // Pieces closer than this to the piece before them join it.
 inline constexpr std::int64_t MinimumPieceBytes = 60;
-
-// A chapter heading holds "第" followed by "章" or "节", the first of each in
-// the line, their first bytes 1 to 19 bytes apart. The line ends at its line
-// break or at its first stop byte. Markers count only where a character
-// starts.
-bool isChapterHeading(std::string_view line);
 
 // Drops every boundary closer than MinimumPieceBytes to the one kept before
 // it. The first and the last boundary (the book's start and end) always stay.

@@ -6,11 +6,13 @@
 
 #include "books/book_encoding.h"
 #include "books/convert.h"
+#include "books/encoding_labels.h"
 #include "books/merge.h"
 #include "books/rename.h"
 #include "books/replace.h"
 #include "cli/progress_line.h"
 #include "core/code_page.h"
+#include "core/encoding_detector.h"
 
 namespace juanzhi::cli {
 

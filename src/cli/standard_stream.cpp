@@ -1,4 +1,5 @@
 #include "cli/standard_stream.h"
+#include "core/platform_process.h"
 
 #include <algorithm>
 #include <cstring>

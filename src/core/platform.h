@@ -4,6 +4,8 @@
 // platform has its own implementation file of the same shape
 // (platform_posix.cpp, and beside it one for Windows). Paths arrive as
 // code-page text and are converted for the OS inside the implementation.
+// This header holds the files; platform_process.h the process and its
+// streams; platform_testing.h the hook by which tests inject faults.
 //
 // Where the systems differ, the contract below says so. On Windows:
 // - "\\" separates folders ("/" is taken too); drive letters and UNC paths
@@ -160,38 +162,5 @@ std::optional<ByteText> linkTarget(const ByteText& path, FileError& why);
 // The names (not paths) of the entries of `folder` that start with
 // `prefix`; nothing when the folder cannot be read.
 std::vector<ByteText> folderEntries(const ByteText& folder, std::string_view prefix);
-
-// The full path of the running program's own file.
-std::optional<ByteText> executablePath();
-
-bool setWorkingDirectory(const ByteText& folder);
-
-// The program's command-line arguments in UTF-8, the program's name first.
-// Windows hands main() its arguments in the ANSI code page, so there they
-// are asked of the OS in UTF-16 instead.
-std::vector<std::string> commandLineArguments(int argc, char* argv[]);
-
-// Whether standard error goes to a terminal, where a line may be redrawn.
-bool standardErrorIsTerminal();
-
-// Writes UTF-8 text to standard output or standard error: as it is to a
-// file or a pipe; to a Windows console in UTF-16, so Chinese shows whatever
-// the console's code page. False when it could not all be written.
-enum class StandardStream { Output, Error };
-bool writeToStandardStream(StandardStream stream, std::string_view utf8);
-
-// Sets the process up so that limits end in reported failures rather than
-// signals: a write past the largest file allowed fails with its error.
-void prepareProcess();
-
-// For tests only: a function called before each write, truncation, flush,
-// rename, removal and lock of the OS door. It may shorten `bytes` (a write that
-// stops partway), end the process, or return an error that the call then
-// reports as the OS's. No hook is set outside tests.
-namespace testing {
-enum class Call { Write, Truncate, Flush, Rename, Remove, Lock };
-using FaultHook = FileError (*)(Call call, std::size_t& bytes);
-void setFaultHook(FaultHook hook);
-}  // namespace testing
 
 }  // namespace juanzhi::platform

@@ -18,22 +18,13 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/fault_injection.h"
 #include "core/platform.h"
+#include "core/platform_process.h"
 
 namespace juanzhi::platform {
 
 namespace {
-
-testing::FaultHook faultHook = nullptr;
-
-FileError injectedFault(testing::Call call, std::size_t& bytes) {
-    return faultHook ? faultHook(call, bytes) : FileError::None;
-}
-
-FileError injectedFault(testing::Call call) {
-    std::size_t none = 0;
-    return injectedFault(call, none);
-}
 
 int fdOf(OsFile::NativeHandle handle) {
     return static_cast<int>(handle);
@@ -568,10 +559,6 @@ bool writeToStandardStream(StandardStream stream, std::string_view utf8) {
 
 void prepareProcess() {
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void testing::setFaultHook(FaultHook hook) {
-    faultHook = hook;
 }
 
 }  // namespace juanzhi::platform

@@ -13,22 +13,13 @@
 #include <utility>
 
 #include "core/code_page.h"
+#include "core/fault_injection.h"
 #include "core/platform.h"
+#include "core/platform_process.h"
 
 namespace juanzhi::platform {
 
 namespace {
-
-testing::FaultHook faultHook = nullptr;
-
-FileError injectedFault(testing::Call call, std::size_t& bytes) {
-    return faultHook ? faultHook(call, bytes) : FileError::None;
-}
-
-FileError injectedFault(testing::Call call) {
-    std::size_t none = 0;
-    return injectedFault(call, none);
-}
 
 HANDLE handleOf(OsFile::NativeHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -741,10 +732,6 @@ void prepareProcess() {
     // A missing disk or a drive that is not ready is a reported failure,
     // never a dialog box.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-}
-
-void testing::setFaultHook(FaultHook hook) {
-    faultHook = hook;
 }
 
 }  // namespace juanzhi::platform

@@ -12,6 +12,7 @@
 #include "core/character_rule.h"
 #include "core/path.h"
 #include "core/platform.h"
+#include "core/platform_process.h"
 
 namespace juanzhi {
 

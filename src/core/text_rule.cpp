@@ -7,6 +7,7 @@
 #include "core/character_rule.h"
 #include "core/text_blocks.h"
 #include "core/text_file.h"
+#include "core/unicode.h"
 
 namespace juanzhi {
 

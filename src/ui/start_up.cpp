@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/platform.h"
+#include "core/platform_process.h"
 #include "core/text_file.h"
 #include "ui/look.h"
 #include "ui/main_window.h"

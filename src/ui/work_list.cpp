@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "books/book_encoding.h"
+#include "books/encoding_labels.h"
 #include "core/path.h"
 #include "ui/screen_text.h"
 

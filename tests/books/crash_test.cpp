@@ -22,6 +22,7 @@
 #include "core/block_size.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
+#include "core/platform_testing.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/platform_testing.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/large_book.h"

@@ -16,6 +16,7 @@
 #include "books/replace.h"
 #include "books/split.h"
 #include "core/platform.h"
+#include "core/platform_testing.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/code_page.h"
+#include "core/encoding_detector.h"
 #include "core/text_rule.h"
+#include "core/unicode.h"
 #include "support/encoded.h"
 
 namespace juanzhi {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform_testing.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 

@@ -11,6 +11,7 @@
 #include "core/path.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
+#include "core/platform_process.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 

@@ -16,6 +16,7 @@
 
 #include "core/character_rule.h"
 #include "core/code_page.h"
+#include "core/platform_testing.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

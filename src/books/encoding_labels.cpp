@@ -1,0 +1,52 @@
+#include "books/encoding_labels.h"
+
+namespace juanzhi {
+
+std::string_view encodingLabel(Encoding encoding) {
+    switch (encoding.charset) {
+        case Charset::Gbk:
+            // A GBK book cannot carry a mark: its mark makes it GB18030.
+            return encoding.byteOrderMark ? "GB18030（带 BOM）" : "GBK";
+        case Charset::Gb18030:
+            return encoding.byteOrderMark ? "GB18030（带 BOM）" : "GB18030";
+        case Charset::Big5:
+            return "Big5";
+        case Charset::Utf8:
+            return encoding.byteOrderMark ? "UTF-8（带 BOM）" : "UTF-8";
+        case Charset::Utf16Le:
+            return encoding.byteOrderMark ? "UTF-16LE" : "UTF-16LE（无 BOM）";
+        case Charset::Utf16Be:
+            return encoding.byteOrderMark ? "UTF-16BE" : "UTF-16BE（无 BOM）";
+    }
+    return "GBK";
+}
+
+std::string_view certaintyLabel(Certainty certainty) {
+    switch (certainty) {
+        case Certainty::Marked:
+            return "确定（有字节顺序标记）";
+        case Certainty::Sure:
+            return "确定";
+        case Certainty::Likely:
+            return "很可能";
+        case Certainty::Assumed:
+            return "默认（看不出别的编码）";
+    }
+    return {};
+}
+
+std::string_view unreadableLabel(Unreadable unreadable) {
+    switch (unreadable) {
+        case Unreadable::None:
+            return {};
+        case Unreadable::Binary:
+            return "编码无法识别：不是文本";
+        case Unreadable::Utf32:
+            return "编码无法识别：UTF-32 文本不受支持";
+        case Unreadable::DamagedUtf16:
+            return "编码无法识别：UTF-16 文本已损坏";
+    }
+    return {};
+}
+
+}  // namespace juanzhi

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/encoding.h"
+#include "core/encoding_detector.h"
+
+namespace juanzhi {
+
+// How an encoding and a detection read for a user: "GBK", "UTF-8（带 BOM）",
+// ...; how sure it is; why a file is no text.
+std::string_view encodingLabel(Encoding encoding);
+std::string_view certaintyLabel(Certainty certainty);
+std::string_view unreadableLabel(Unreadable unreadable);
+
+}  // namespace juanzhi

@@ -1,0 +1,500 @@
+#include "core/encoding_detector.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/unicode.h"
+
+namespace juanzhi {
+
+namespace {
+
+constexpr std::string_view Utf32LeMark{"\xFF\xFE\x00\x00", 4};
+constexpr std::string_view Utf32BeMark{"\x00\x00\xFE\xFF", 4};
+
+// Units that a Chinese or Western text is made of, read as UTF-16.
+constexpr bool fitsText(char16_t unit) {
+    return unit == 0x09 || unit == 0x0A || unit == 0x0D || unit == 0x1A ||
+           (unit >= 0x20 && unit <= 0x7E) || (unit >= 0xA0 && unit <= 0x24F) ||
+           (unit >= 0x370 && unit <= 0x4FF) || (unit >= 0x2000 && unit <= 0x2BFF) ||
+           (unit >= 0x3000 && unit <= 0x30FF) || (unit >= 0x3400 && unit <= 0x4DBF) ||
+           (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0xFF00 && unit <= 0xFFEF) ||
+           unit == 0xFEFF;
+}
+
+}  // namespace
+
+namespace {
+
+// fitsText for every unit, one bit each.
+const std::array<std::uint64_t, 1024>& textUnitBits() {
+    static const std::array<std::uint64_t, 1024> bits = [] {
+        std::array<std::uint64_t, 1024> table{};
+        for (unsigned unit = 0; unit < 0x10000; ++unit) {
+            if (fitsText(static_cast<char16_t>(unit))) {
+                table[unit / 64] |= std::uint64_t{1} << (unit % 64);
+            }
+        }
+        return table;
+    }();
+    return bits;
+}
+
+bool isPrintable(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+// Eight bytes of printable ASCII.
+bool printableWord(const unsigned char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    // No byte below 0x20, none at or above 0x7F.
+    const std::uint64_t below = (word - Ones * 0x20) & ~word & Ones * 0x80;
+    const std::uint64_t above = ((word + Ones * 0x01) | word) & Ones * 0x80;
+    return (below | above) == 0;
+}
+
+}  // namespace
+
+// Each reading is walked over the part in a loop of its own: few books hold
+// a zero byte or a broken UTF-8 sequence, so most loops are short and tight.
+void EncodingDetector::feed(std::string_view part) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(part.data());
+    const std::size_t size = part.size();
+    if (size == 0) {
+        return;
+    }
+    for (std::size_t at = 0; at < size && start_.size() < 4; ++at) {
+        start_.push_back(static_cast<char>(bytes[at]));
+    }
+    const bool zero = countBytes(bytes, size);
+    // The units of UTF-16 are read only once a zero byte shows within the
+    // window: UTF-16 text holds one in every line end and every ASCII
+    // character, and nothing else needs them.
+    switch (unitsState_) {
+        case UnitsState::Pending: {
+            const auto* const first =
+                zero ? static_cast<const unsigned char*>(std::memchr(bytes, 0, size)) : nullptr;
+            if (first != nullptr && bytes_ + static_cast<std::size_t>(first - bytes) < UnitWindow) {
+                const auto* const head = reinterpret_cast<const unsigned char*>(head_.data());
+                readUnits(head, head_.size(), 0);
+                readUnits(bytes, size, bytes_);
+                unitsState_ = UnitsState::Read;
+                std::string().swap(head_);
+            } else if (bytes_ + size >= UnitWindow) {
+                unitsState_ = UnitsState::RuledOut;
+                std::string().swap(head_);
+            } else {
+                head_.append(part);
+            }
+            break;
+        }
+        case UnitsState::Read:
+            readUnits(bytes, size, bytes_);
+            break;
+        case UnitsState::RuledOut:
+            break;
+    }
+    readUtf8(bytes, size);
+    readPairs(bytes, size);
+    bytes_ += size;
+}
+
+bool EncodingDetector::countBytes(const unsigned char* bytes, std::size_t size) {
+    // Control bytes below 0x20 that no text holds: all but NUL (counted on
+    // its own), tab, line feed, form feed, carriage return, 0x1A and ESC.
+    constexpr std::uint32_t Controls = ~((1U << 0x00) | (1U << 0x09) | (1U << 0x0A) | (1U << 0x0C) |
+                                         (1U << 0x0D) | (1U << 0x1A) | (1U << 0x1B));
+    bool zero = false;
+    std::uint64_t nonAscii = 0;
+    bool wide = false;
+    // A byte below 0x20 or 0x7F, looked at on its own.
+    const auto special = [&](std::size_t at) {
+        const unsigned byte = bytes[at];
+        controls_ += byte < 0x20 ? (Controls >> byte) & 1U : byte == 0x7F ? 1U : 0U;
+        const bool isZero = byte == 0;
+        if (isZero) {
+            zero = true;
+            ++zeroAt_[(bytes_ + at) % 4];
+            zeroRuns_ += lastWasZero_ ? 1 : 0;
+        }
+        lastWasZero_ = isZero;
+    };
+    // Eight bytes at a time: most words of a book hold no byte below 0x20,
+    // which the masks tell at once.
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = Ones * 0x80;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, sizeof word);
+        // The high bits, one per byte, summed into the top byte.
+        nonAscii += (((word & Highs) >> 7) * Ones) >> 56;
+        // A byte E0-FF: its top three bits all set.
+        const std::uint64_t notTop = ~word & Ones * 0xE0;
+        wide = wide || ((notTop - Ones) & ~notTop & Highs) != 0;
+        // A byte below 0x20 (set high after the subtraction, high bit
+        // clear before), or 0x7F (0x80 once one is added).
+        const std::uint64_t low = (word - Ones * 0x20) & ~word & Highs;
+        const std::uint64_t del = ((word & ~Highs) + Ones) & ~word & Highs;
+        if ((low | del) == 0) {
+            lastWasZero_ = false;
+            continue;
+        }
+        for (std::size_t byte = at; byte < at + 8; ++byte) {
+            special(byte);
+        }
+    }
+    for (; at < size; ++at) {
+        nonAscii += bytes[at] >> 7;
+        wide = wide || bytes[at] >= 0xE0;
+        special(at);
+    }
+    nonAscii_ += nonAscii;
+    utf8Wide_ = utf8Wide_ || wide;
+    return zero;
+}
+
+void EncodingDetector::readUnits(const unsigned char* bytes, std::size_t size,
+                                 std::uint64_t offset) {
+    const auto& fits = textUnitBits();
+    const auto fitting = [&fits](unsigned unit) { return (fits[unit / 64] >> (unit % 64)) & 1U; };
+    // Counted in locals, kept in registers.
+    std::uint64_t units = 0;
+    std::uint64_t asciiPairs = 0;
+    std::uint64_t little = 0;
+    std::uint64_t big = 0;
+    // Whether the unit was two printable ASCII bytes.
+    const auto unit = [&](unsigned char first, unsigned char second) {
+        ++units;
+        if (isPrintable(first) && isPrintable(second)) {
+            ++asciiPairs;
+            return true;
+        }
+        const auto low = static_cast<unsigned>(first);
+        const auto high = static_cast<unsigned>(second);
+        little += fitting(low | (high << 8U));
+        big += fitting((low << 8U) | high);
+        return false;
+    };
+    std::size_t at = 0;
+    if (offset % 2 != 0 && size > 0) {
+        unit(unitByte_, bytes[0]);
+        at = 1;
+    }
+    while (at + 1 < size) {
+        const bool ascii = unit(bytes[at], bytes[at + 1]);
+        at += 2;
+        // Runs of printable ASCII: pairs of it, either way round.
+        while (ascii && at + 8 <= size && printableWord(bytes + at)) {
+            units += 4;
+            asciiPairs += 4;
+            at += 8;
+        }
+    }
+    if (at < size) {
+        unitByte_ = bytes[at];
+    }
+    units_ += units;
+    asciiPairs_ += asciiPairs;
+    textUnits_[0] += little;
+    textUnits_[1] += big;
+}
+
+void EncodingDetector::readUtf8(const unsigned char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    // A character begun in the part before.
+    for (; at < size && utf8Valid_ && utf8Needed_ > 0; ++at) {
+        readUtf8Byte(bytes[at]);
+    }
+    if (!utf8Valid_ || at == size) {
+        return;
+    }
+    const std::string_view rest(reinterpret_cast<const char*>(bytes) + at, size - at);
+    // What follows the whole characters is the start of one, or no UTF-8.
+    for (std::size_t tail = at + utf8WellFormedPrefix(rest); tail < size && utf8Valid_; ++tail) {
+        readUtf8Byte(bytes[tail]);
+    }
+}
+
+void EncodingDetector::readUtf8Byte(unsigned char byte) {
+    if (utf8Needed_ == 0) {
+        if (byte < 0x80) {
+            return;
+        }
+        utf8Needed_ = static_cast<int>(utf8SequenceLength(byte)) - 1;
+        if (utf8Needed_ < 0) {
+            utf8Valid_ = false;
+            utf8Needed_ = 0;
+            return;
+        }
+        const SecondBytes allowed = utf8SecondBytes(byte);
+        utf8Low_ = allowed.low;
+        utf8High_ = allowed.high;
+    } else if (byte < utf8Low_ || byte > utf8High_) {
+        utf8Valid_ = false;
+    } else {
+        --utf8Needed_;
+        utf8Low_ = 0x80, utf8High_ = 0xBF;
+    }
+}
+
+namespace {
+
+// What a byte says as the second of a pair.
+enum TrailClass : unsigned char {
+    BadTrail = 1,   // no GBK character ends so
+    LowTrail = 2,   // 0x40-0x7E
+    Big5Trail = 4,  // a Big5 character may end so
+    HighTrail = 8,  // 0xA1 and above
+};
+
+// What a byte says as the first of a pair.
+enum LeadClass : unsigned char {
+    Big5Lead = 1,      // A1-F9
+    Big5Frequent = 2,  // A4-C6: Big5's frequent characters, A440-C67E
+    GbFrequent = 4,    // B0-D7: GB2312's first level, B0A1-D7FE
+};
+
+constexpr std::array<unsigned char, 256> TrailClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned char& of = classes[byte];
+        of |= byte < 0x40 || byte == 0x7F || byte == 0xFF ? BadTrail : 0;
+        of |= byte >= 0x40 && byte <= 0x7E ? LowTrail : 0;
+        of |= (byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1 ? Big5Trail : 0;
+        of |= byte >= 0xA1 ? HighTrail : 0;
+    }
+    return classes;
+}();
+
+constexpr std::array<unsigned char, 256> LeadClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned char& of = classes[byte];
+        of |= byte >= 0xA1 && byte <= 0xF9 ? Big5Lead : 0;
+        of |= byte >= 0xA4 && byte <= 0xC6 ? Big5Frequent : 0;
+        of |= byte >= 0xB0 && byte <= 0xD7 ? GbFrequent : 0;
+    }
+    return classes;
+}();
+
+// What a GBK or Big5 pair adds to the counts, packed in fields of twelve
+// bits: a run of pairs is summed with one addition each.
+constexpr unsigned FieldBits = 12;
+constexpr std::uint64_t MostPacked = (1U << FieldBits) - 1;  // pairs before a field could overflow
+enum PairField : unsigned { BadField, LowField, NotBig5Field, Big5OnlyField, GbOnlyField };
+
+constexpr std::array<std::uint64_t, 128> PairIncrements = [] {
+    std::array<std::uint64_t, 128> increments{};
+    for (unsigned leadIs = 0; leadIs < 8; ++leadIs) {
+        for (unsigned trailIs = 0; trailIs < 16; ++trailIs) {
+            const bool big5 = (leadIs & Big5Lead) != 0 && (trailIs & Big5Trail) != 0;
+            const bool big5Frequent = (leadIs & Big5Frequent) != 0;
+            const bool gbFrequent = (leadIs & GbFrequent) != 0 && (trailIs & HighTrail) != 0;
+            const auto field = [](bool set, PairField at) {
+                return set ? std::uint64_t{1} << (at * FieldBits) : 0;
+            };
+            increments[leadIs << 4 | trailIs] =
+                field((trailIs & BadTrail) != 0, BadField) |
+                field((trailIs & LowTrail) != 0, LowField) | field(!big5, NotBig5Field) |
+                field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
+                field(big5 && gbFrequent && !big5Frequent, GbOnlyField);
+        }
+    }
+    return increments;
+}();
+
+std::uint64_t pairIncrement(unsigned char lead, unsigned char trail) {
+    return PairIncrements[static_cast<std::size_t>(LeadClasses[lead]) << 4U |
+                          static_cast<std::size_t>(TrailClasses[trail])];
+}
+
+// Adds `count` pairs whose increments sum to `packed`.
+template <typename Counts>
+void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
+    const auto field = [packed](PairField at) { return (packed >> (at * FieldBits)) & MostPacked; };
+    counts.pairs += count;
+    counts.badPairs += field(BadField);
+    counts.lowTrails += field(LowField);
+    counts.notBig5 += field(NotBig5Field);
+    counts.big5Only += field(Big5OnlyField);
+    counts.gbOnly += field(GbOnlyField);
+}
+
+}  // namespace
+
+void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
+    // Counted in a local, which the loop keeps in registers: the book's
+    // bytes might otherwise alias the members.
+    PairCounts counts = pairCounts_;
+    std::uint64_t packed = 0;
+    std::uint64_t packedPairs = 0;
+    for (std::size_t at = 0; at < size;) {
+        if (pairState_ == 0) {
+            // ASCII between characters: nothing to count.
+            at = asciiRunEnd(bytes, at, size);
+            if (at == size) {
+                break;
+            }
+            // A run of whole pairs: the common case, counted without the
+            // walk.
+            while (at + 1 < size) {
+                const unsigned char lead = bytes[at];
+                const unsigned char trail = bytes[at + 1];
+                if (lead < 0x81 || lead == 0xFF || (trail >= 0x30 && trail <= 0x39)) {
+                    break;
+                }
+                packed += pairIncrement(lead, trail);
+                if (++packedPairs == MostPacked) {
+                    addPairs(packed, packedPairs, counts);
+                    packed = packedPairs = 0;
+                }
+                at += 2;
+            }
+            if (at == size) {
+                break;
+            }
+            if (bytes[at] < 0x80) {
+                ++at;
+                continue;
+            }
+        }
+        readPairByte(bytes[at++], counts);
+    }
+    addPairs(packed, packedPairs, counts);
+    pairCounts_ = counts;
+}
+
+void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
+    switch (pairState_) {
+        case 0:
+            if (byte == 0x80 || byte == 0xFF) {
+                ++counts.badPairs;
+            } else if (byte > 0x80) {
+                lead_ = byte;
+                pairState_ = 1;
+            }
+            break;
+        case 1:
+            pairState_ = 0;
+            if (byte >= 0x30 && byte <= 0x39) {
+                pairState_ = 2;
+                break;
+            }
+            addPairs(pairIncrement(lead_, byte), 1, counts);
+            break;
+        case 2:
+            pairState_ = byte >= 0x81 && byte <= 0xFE ? 3 : 0;
+            counts.badPairs += pairState_ == 0 ? 1 : 0;
+            break;
+        default:
+            pairState_ = 0;
+            if (byte >= 0x30 && byte <= 0x39) {
+                ++counts.fourBytes;
+            } else {
+                ++counts.badPairs;
+            }
+            break;
+    }
+}
+
+bool EncodingDetector::decided() const {
+    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
+    return (start_.size() >= 4 && result(false).certainty == Certainty::Marked) ||
+           (zeros > 0 && bytes_ >= 16384) || nonAscii_ >= 4096 || controls_ >= 64;
+}
+
+Detection EncodingDetector::result(bool complete) const {
+    const std::string_view start = start_;
+    if (start.starts_with(Utf32LeMark) || start.starts_with(Utf32BeMark)) {
+        return {{}, Certainty::Marked, Unreadable::Utf32};
+    }
+    if (start.starts_with(byteOrderMarkOf(Charset::Utf8))) {
+        return {{Charset::Utf8, true}, Certainty::Marked};
+    }
+    if (start.starts_with(byteOrderMarkOf(Charset::Utf16Le))) {
+        return {{Charset::Utf16Le, true}, Certainty::Marked};
+    }
+    if (start.starts_with(byteOrderMarkOf(Charset::Utf16Be))) {
+        return {{Charset::Utf16Be, true}, Certainty::Marked};
+    }
+    if (start.starts_with(byteOrderMarkOf(Charset::Gb18030))) {
+        return {{Charset::Gb18030, true}, Certainty::Marked};
+    }
+
+    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
+    if (zeros > 0) {
+        // ASCII and Chinese punctuation in UTF-16 hold zero bytes; read
+        // the right way round, nearly every unit is a character of a text.
+        const bool oddLength = complete && bytes_ % 2 != 0;
+        // Two ASCII bytes read as one unit look like a Chinese character:
+        // they tell nothing, and an ASCII text with a NUL is mostly them.
+        const bool little = textUnits_[0] >= textUnits_[1];
+        const std::uint64_t fitting = textUnits_[little ? 0 : 1];
+        const std::uint64_t telling = units_ - asciiPairs_;
+        // A handful of units is too few to tell; a text with no zero byte
+        // near its start is no UTF-16, and its units were not read.
+        if (unitsState_ == UnitsState::Read && telling >= 4 && zeros >= 2 &&
+            asciiPairs_ * 2 <= units_ && fitting * 100 >= telling * 95) {
+            if (oddLength) {
+                return {{}, Certainty::Sure, Unreadable::DamagedUtf16};
+            }
+            return {{little ? Charset::Utf16Le : Charset::Utf16Be, false}, Certainty::Sure};
+        }
+        // UTF-32 has the two high bytes of every four zero (for every
+        // character Chinese text uses), and the lowest byte hardly ever.
+        const std::uint64_t groups = bytes_ / 4;
+        const auto zeroPair = [&](std::size_t a, std::size_t b, std::size_t low) {
+            return zeroAt_[a] * 10 >= groups * 9 && zeroAt_[b] * 10 >= groups * 9 &&
+                   zeroAt_[low] * 2 < groups;
+        };
+        if (groups >= 2 && (zeroPair(2, 3, 0) || zeroPair(0, 1, 3))) {
+            return {{}, Certainty::Likely, Unreadable::Utf32};
+        }
+        // Many zero bytes: UTF-16 out of step (a byte lost or added) when
+        // they stand alone, as in UTF-16; data when they come in runs. A
+        // few NULs in a text make it no plain text, as jobs then say.
+        if (zeros >= 4 && zeros * 100 >= bytes_) {
+            return {{},
+                    Certainty::Likely,
+                    zeroRuns_ * 3 < zeros ? Unreadable::DamagedUtf16 : Unreadable::Binary};
+        }
+    }
+    if (controls_ * 100 >= bytes_ && controls_ > 0) {
+        return {{}, Certainty::Likely, Unreadable::Binary};
+    }
+
+    if (nonAscii_ == 0) {
+        return {{Charset::Gbk, false}, Certainty::Assumed};  // the same in every one
+    }
+    // A few GBK characters may happen to be UTF-8; Chinese in UTF-8 is
+    // three bytes a character.
+    const bool utf8Whole = !complete || utf8Needed_ == 0;
+    if (utf8Valid_ && (utf8Wide_ || nonAscii_ >= 16)) {
+        return {{Charset::Utf8, false}, utf8Whole ? Certainty::Sure : Certainty::Likely};
+    }
+    if (pairCounts_.fourBytes > 0 && pairCounts_.badPairs == 0) {
+        return {{Charset::Gb18030, false}, Certainty::Sure};
+    }
+    // Big5 puts two characters in five, and its punctuation, on second
+    // bytes 0x40-0x7E, which GBK's frequent characters never use; it has
+    // no pairs in GBK's first rows, which GBK's own extra characters fill;
+    // and its text falls in its frequent block far more than in GB2312's.
+    if (pairCounts_.pairs >= 4 && pairCounts_.notBig5 == 0 && pairCounts_.badPairs == 0 &&
+        pairCounts_.lowTrails * 5 >= pairCounts_.pairs &&
+        pairCounts_.big5Only >= 2 * pairCounts_.gbOnly + 2) {
+        return {{Charset::Big5, false}, Certainty::Likely};
+    }
+    return {{Charset::Gbk, false},
+            pairCounts_.pairs >= 16 ? Certainty::Likely : Certainty::Assumed};
+}
+
+Detection detectEncoding(std::string_view bytes, bool complete) {
+    EncodingDetector detector;
+    detector.feed(bytes);
+    return detector.result(complete);
+}
+
+}  // namespace juanzhi

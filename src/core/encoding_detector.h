@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/encoding.h"
+
+namespace juanzhi {
+
+// How sure a detection is.
+enum class Certainty {
+    Marked,   // a byte-order mark says so
+    Sure,     // the bytes can be nothing else
+    Likely,   // the bytes fit it far better than anything else
+    Assumed,  // nothing tells: the books' own code page
+};
+
+// Why a file is no text in any encoding a book may be in.
+enum class Unreadable {
+    None,
+    Binary,        // control bytes or runs of NUL: no text
+    Utf32,         // UTF-32 (mark or pattern)
+    DamagedUtf16,  // UTF-16's pattern of zero bytes, broken
+};
+
+struct Detection {
+    Encoding encoding;  // meaningful when `unreadable` is None
+    Certainty certainty = Certainty::Assumed;
+    Unreadable unreadable = Unreadable::None;
+};
+
+// Finds a book's encoding from its bytes, fed in order from its start in
+// parts of any size. A mark decides; otherwise UTF-16 by its pattern of
+// zero bytes, then UTF-8 when every byte fits it and some text is not
+// ASCII, then Big5 where its byte pairs clearly fit it, and otherwise GBK.
+class EncodingDetector {
+  public:
+    void feed(std::string_view bytes);
+    // Enough has been seen for the rest of the book to change nothing but
+    // by its own damage; a job reading the whole book checks that as it
+    // goes.
+    bool decided() const;
+    // `complete`: every byte of the book has been fed.
+    Detection result(bool complete) const;
+
+  private:
+    // GBK and Big5, walked by pairs.
+    struct PairCounts {
+        std::uint64_t pairs = 0;
+        std::uint64_t lowTrails = 0;  // second byte 0x40-0x7E
+        std::uint64_t notBig5 = 0;    // pairs Big5 has no place for
+        std::uint64_t big5Only = 0;   // in Big5's frequent block, not in GB2312's first level
+        std::uint64_t gbOnly = 0;     // in GB2312's first level, not in Big5's frequent block
+        std::uint64_t fourBytes = 0;  // GB18030 four-byte characters
+        std::uint64_t badPairs = 0;   // neither GBK nor GB18030
+    };
+
+    // Each reading of a part, walked on its own.
+    // Whether the part holds a zero byte.
+    bool countBytes(const unsigned char* bytes, std::size_t size);
+    // `offset`: the part's offset in the book.
+    void readUnits(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
+    void readUtf8(const unsigned char* bytes, std::size_t size);
+    void readUtf8Byte(unsigned char byte);
+    void readPairs(const unsigned char* bytes, std::size_t size);
+    void readPairByte(unsigned char byte, PairCounts& counts);
+
+    std::string start_;  // the first bytes, for a mark
+    std::uint64_t bytes_ = 0;
+    std::uint64_t zeroAt_[4] = {0, 0, 0, 0};  // zero bytes by offset, modulo 4
+    std::uint64_t zeroRuns_ = 0;              // zero bytes next to another zero byte
+    std::uint64_t controls_ = 0;              // bytes no text holds
+    std::uint64_t nonAscii_ = 0;
+    bool lastWasZero_ = false;
+    // UTF-16 read both ways: units that fit a text, and all units. A text
+    // without a zero byte in its first UnitWindow bytes is no UTF-16.
+    static constexpr std::uint64_t UnitWindow = 16384;
+    enum class UnitsState { Pending, Read, RuledOut };
+    UnitsState unitsState_ = UnitsState::Pending;
+    std::string head_;  // the bytes before the first zero, while Pending
+    std::uint64_t textUnits_[2] = {0, 0};
+    std::uint64_t units_ = 0;
+    std::uint64_t asciiPairs_ = 0;  // units of two printable ASCII bytes: ASCII text, either way
+    unsigned char unitByte_ = 0;
+    // UTF-8.
+    bool utf8Valid_ = true;
+    bool utf8Wide_ = false;  // a three- or four-byte character seen
+    int utf8Needed_ = 0;
+    unsigned char utf8Low_ = 0x80, utf8High_ = 0xBF;
+    // GBK and Big5, walked by pairs.
+    int pairState_ = 0;  // 0: at a character; 1: after a lead; 2, 3: inside four bytes
+    unsigned char lead_ = 0;
+    PairCounts pairCounts_;
+};
+
+// Detection over one sample.
+Detection detectEncoding(std::string_view bytes, bool complete);
+
+}  // namespace juanzhi

@@ -1,0 +1,18 @@
+#pragma once
+
+// Where each platform's file asks, before a call to the OS that writes,
+// whether a test wants that call to fail (see platform_testing.h): one
+// place for both systems, so that a fault is injected alike on each.
+
+#include <cstddef>
+
+#include "core/platform_testing.h"
+
+namespace juanzhi::platform {
+
+// The fault a test asks for at `call`, or None. For a write, `bytes` may be
+// shortened: the write then stops partway.
+FileError injectedFault(testing::Call call, std::size_t& bytes);
+FileError injectedFault(testing::Call call);
+
+}  // namespace juanzhi::platform
