@@ -21,7 +21,8 @@ enum class OpenMode : int {
     Modify = 5,     // write only; created, or kept as it is
 };
 
-// How many bytes the merge and the replace ask for to read a whole book.
+// The most bytes one read of a whole text asks for. The jobs no longer
+// read books whole: they read them in blocks of BlockBytes.
 inline constexpr std::int32_t MaxReadBytes = 20000000;
 
 // Reading stops in front of these and leaves the position on them.
