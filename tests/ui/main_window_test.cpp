@@ -32,6 +32,7 @@
 #include "ui/screen_text.h"
 #include "ui/start_up.h"
 #include "ui/transparent_label.h"
+#include "ui/window_description.h"
 #include "ui/window_driver.h"
 #include "ui/work_list.h"
 
@@ -265,6 +266,22 @@ class MainWindowTest : public QObject {
         QVERIFY(!window_->windowIcon().isNull());
         const QPoint screenCentre = window_->screen()->availableGeometry().center();
         QVERIFY((window_->frameGeometry().center() - screenCentre).manhattanLength() <= 2);
+    }
+
+    // What a check of the shipped program reads of it from outside.
+    void theWindowDescribesWhatAUserSees() {
+        const QStringList lines = juanzhi::ui::describeWindow(*window_).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("标题：卷帙坊-测试版")),
+                 qPrintable(lines.join('|')));
+        QVERIFY(lines.contains(QStringLiteral("外框：%1x%2")
+                                   .arg(MainWindow::OuterWidth)
+                                   .arg(MainWindow::OuterHeight)));
+        QVERIFY(lines.contains(QStringLiteral("固定大小：是")));
+        QVERIFY(
+            lines.contains(QStringLiteral("页面：批量改名|合并文档|分割文档|文本替换|插入文本")));
+        QVERIFY(lines.contains(QStringLiteral("平台：") + QGuiApplication::platformName()));
+        QVERIFY(lines.contains(
+            QStringLiteral("提示：注意：合并文档以及分割文档的保存目录为软件所在目录")));
     }
 
     void controlsStandWhereTheLayoutPutsThem_data() {
