@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "books/batch_report.h"
+#include "books/book_pass.h"
 #include "books/failure.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
@@ -24,6 +25,20 @@ struct BookChange {
     static BookChange failed(Problem problem) {
         BookChange change;
         change.problem = problem;
+        return change;
+    }
+
+    // What a reading of the book (readBook) and the sink's own writing make
+    // of it, in this order of blame: the book, the sink, the write. The
+    // caller adds the new content when no problem is left.
+    static BookChange after(const BookReading& reading, std::optional<Problem> sinkProblem,
+                            platform::FileError written) {
+        BookChange change;
+        change.encoding = reading.encoding.value_or(Encoding{});
+        change.problem = reading.problem ? reading.problem : sinkProblem;
+        if (!change.problem && written != platform::FileError::None) {
+            change.problem = writeProblem(written);
+        }
         return change;
     }
 };

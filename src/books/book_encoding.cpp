@@ -98,6 +98,14 @@ BookDetection detectBook(const ByteText& path) {
     return {detector.result(true), std::nullopt};
 }
 
+bool sameBytesIn(Charset from, Charset to) {
+    return from == to || (from == Charset::Gbk && to == Charset::Gb18030);
+}
+
+Problem conversionProblem(Charset from, std::string_view bytes) {
+    return decodeText(from, bytes) ? Problem::NotConvertible : Problem::MixedEncoding;
+}
+
 const std::optional<std::string>& TypedText::in(Charset charset) {
     auto& slot = converted_[static_cast<std::size_t>(charset)];
     if (!slot) {

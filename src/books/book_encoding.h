@@ -40,6 +40,14 @@ BookDetection detectBook(const ByteText& path);
 // The same as findBookEncoding, for a book named by its path.
 BookEncoding findBookEncoding(const ByteText& path);
 
+// Whether text in `from` is already text in `to`, byte for byte: the same
+// charset, or GBK into GB18030, whose two-byte characters are GBK's.
+bool sameBytesIn(Charset from, Charset to);
+
+// Why bytes of `from` could not be put into another charset: a character
+// there has no form in it, or the bytes were no text of `from` after all.
+Problem conversionProblem(Charset from, std::string_view bytes);
+
 // A text the user typed, in the program's code page, put into each charset
 // a batch's books are in: once per charset.
 class TypedText {

@@ -17,7 +17,7 @@ namespace {
 
 // Bytes of `from` in `to`: the same bytes where the charsets agree on them.
 std::optional<std::string> convertedBytes(Charset from, Charset to, std::string_view bytes) {
-    if (from == to || (from == Charset::Gbk && to == Charset::Gb18030) || bytes.empty()) {
+    if (sameBytesIn(from, to) || bytes.empty()) {
         return std::string(bytes);
     }
     return convertText(from, to, bytes);
@@ -32,7 +32,7 @@ class ConvertSink : public BookSink {
     std::optional<Problem> encoding(Encoding found) override {
         from_ = found;
         if (from_ == to_ || (!from_.byteOrderMark && !to_.byteOrderMark &&
-                             from_.charset == Charset::Gbk && to_.charset == Charset::Gb18030)) {
+                             sameBytesIn(from_.charset, to_.charset))) {
             done_ = true;  // nothing to write, nor to read
             return std::nullopt;
         }
@@ -52,12 +52,7 @@ class ConvertSink : public BookSink {
     bool stopped() const override { return done_ || problem_ || written_ != FileError::None; }
 
     BookChange finish(const BookReading& reading) {
-        BookChange change;
-        change.encoding = reading.encoding.value_or(Encoding{});
-        change.problem = reading.problem ? reading.problem : problem_;
-        if (!change.problem && written_ != FileError::None) {
-            change.problem = writeProblem(written_);
-        }
+        BookChange change = BookChange::after(reading, problem_, written_);
         if (!change.problem && !done_ && !sameBytes_) {
             change.file.emplace(std::move(*pending_));
         }
@@ -68,8 +63,7 @@ class ConvertSink : public BookSink {
     void append(std::string_view bytes) {
         const auto converted = convertedBytes(from_.charset, to_.charset, bytes);
         if (!converted) {
-            problem_ =
-                decodeText(from_.charset, bytes) ? Problem::NotConvertible : Problem::MixedEncoding;
+            problem_ = conversionProblem(from_.charset, bytes);
             return;
         }
         sameBytes_ = sameBytes_ && *converted == bytes;

@@ -117,15 +117,11 @@ class InsertSink : public BookSink {
 
     // The new book once the whole book was read, or why not.
     BookChange finish(const BookReading& reading) {
-        BookChange change;
-        change.encoding = reading.encoding.value_or(Encoding{});
-        change.problem = reading.problem;
-        if (!change.problem && places_.endOfFile) {
+        if (!reading.problem && places_.endOfFile) {
             book_->end();
         }
-        if (!change.problem && book_->failure() != FileError::None) {
-            change.problem = writeProblem(book_->failure());
-        }
+        BookChange change =
+            BookChange::after(reading, std::nullopt, book_ ? book_->failure() : FileError::None);
         if (!change.problem) {
             change.file.emplace(std::move(*pending_));
         }

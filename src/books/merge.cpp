@@ -34,8 +34,7 @@ class MergeSink : public BookSink {
 
     std::optional<Problem> encoding(Encoding found) override {
         from_ = found.charset;
-        // GBK is GB18030 without its four-byte characters: the same bytes.
-        sameBytes_ = from_ == to_ || (from_ == Charset::Gbk && to_ == Charset::Gb18030);
+        sameBytes_ = sameBytesIn(from_, to_);
         return std::nullopt;
     }
     void mark(std::string_view) override {}
@@ -44,8 +43,7 @@ class MergeSink : public BookSink {
         if (!sameBytes_ && !bytes.empty()) {
             converted = convertText(from_, to_, bytes);
             if (!converted) {
-                problem_ =
-                    decodeText(from_, bytes) ? Problem::NotConvertible : Problem::MixedEncoding;
+                problem_ = conversionProblem(from_, bytes);
                 return;
             }
         }

@@ -216,12 +216,7 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, Typ
                          TypedText& replacement, bool sameTexts, Buffers& buffers) {
     ReplaceSink sink(path, book, search, replacement, sameTexts, buffers.carried);
     const BookReading reading = readBook(book, buffers.blocks, sink);
-    BookChange change;
-    change.encoding = reading.encoding.value_or(Encoding{});
-    change.problem = reading.problem;
-    if (!change.problem && sink.newBook().failure() != FileError::None) {
-        change.problem = writeProblem(sink.newBook().failure());
-    }
+    BookChange change = BookChange::after(reading, std::nullopt, sink.newBook().failure());
     if (!change.problem) {
         if (sink.newBook().changed()) {
             change.file.emplace(std::move(*sink.newBook().release()));

@@ -25,9 +25,10 @@ bool isInside(const QString& folder, const QString& parent) {
     if (parent.isEmpty()) {
         return false;
     }
+    // Outside, the way up starts with "..", a whole name ("..书" is inside).
     const QString relative = QDir(parent).relativeFilePath(folder);
-    return relative != QStringLiteral(".") && !relative.startsWith(QStringLiteral("..")) &&
-           QDir::isRelativePath(relative);
+    return relative != QStringLiteral(".") && relative != QStringLiteral("..") &&
+           !relative.startsWith(QStringLiteral("../")) && QDir::isRelativePath(relative);
 }
 
 }  // namespace

@@ -65,6 +65,13 @@ class OutputFolderTest : public QObject {
                      *juanzhi::ui::chosenPath(installed), qtPath(documents.path()),
                      {QStringLiteral("/elsewhere"), qtPath(userPrograms.path())})),
                  own);
+        // A folder whose name starts with two dots is inside too.
+        const QString dotted = QDir(qtPath(userPrograms.path())).filePath(QStringLiteral("..书"));
+        QVERIFY(QDir().mkpath(dotted));
+        QCOMPARE(
+            shownText(chooseOutputFolder(*juanzhi::ui::chosenPath(dotted), qtPath(documents.path()),
+                                         {qtPath(userPrograms.path())})),
+            own);
         // A portable copy merely named alike, beside that folder, keeps its books.
         const QString beside = qtPath(userPrograms.path()) + QStringLiteral("2");
         QVERIFY(QDir().mkpath(beside));
