@@ -4,91 +4,122 @@ namespace juanzhi {
 
 using platform::FileError;
 
-std::string_view problemText(Problem problem) {
-    switch (problem) {
-        case Problem::NotFound:
+namespace {
+
+std::string_view reasonText(Problem::Reason reason) {
+    using Reason = Problem::Reason;
+    switch (reason) {
+        case Reason::NotFound:
             return "文件不存在";
-        case Problem::NoAccess:
+        case Reason::NoAccess:
             return "没有权限，或文件正被其他程序使用";
-        case Problem::CannotRead:
+        case Reason::CannotRead:
             return "无法读取文件";
-        case Problem::NoTitle:
+        case Reason::NoTitle:
             return "第一行中找不到书名";
-        case Problem::NameTaken:
+        case Reason::NameTaken:
             return "已有同名文件";
-        case Problem::BadName:
+        case Reason::BadName:
             return "文件名无效或太长";
-        case Problem::DiskFull:
+        case Reason::DiskFull:
             return "磁盘空间不足";
-        case Problem::CannotWrite:
+        case Reason::TooLarge:
+            return "文件超过了文件系统允许的大小";
+        case Reason::CannotWrite:
             return "无法写入文件";
-        case Problem::CannotRename:
+        case Reason::CannotRename:
             return "无法改名";
-        case Problem::PieceWouldBeBook:
+        case Reason::PieceWouldBeBook:
             return "分割出的文件会覆盖原书，未分割";
-        case Problem::NotPlainText:
+        case Reason::NotPlainText:
             return "文件中有空字节等非文本内容，未改动";
-        case Problem::TextNotSavable:
+        case Reason::TextNotSavable:
             return "输入的文字中有无法保存的字符，未改动";
-        case Problem::InUse:
+        case Reason::InUse:
             return "文件正被另一个任务改动，未改动";
-        case Problem::IsFolder:
+        case Reason::IsFolder:
             return "这是文件夹，不是文件";
-        case Problem::NotAFile:
+        case Reason::NotAFile:
             return "这不是普通文件";
-        case Problem::OutOfMemory:
+        case Reason::OutOfMemory:
             return "内存不足";
-        case Problem::UnknownEncoding:
+        case Reason::UnknownEncoding:
             return "编码无法识别（不是文本，或是 UTF-32、损坏的 UTF-16），未改动";
-        case Problem::MixedEncoding:
+        case Reason::MixedEncoding:
             return "书中有不合其编码的字节（编码混杂或已损坏），未改动";
-        case Problem::TextNotInEncoding:
+        case Reason::TextNotInEncoding:
             return "输入的文字无法用这本书的编码表示，未改动";
-        case Problem::NotConvertible:
+        case Reason::NotConvertible:
             return "书中有目标编码无法表示的字符，无法无损转换";
+        case Reason::NotDurable:
+            return "已写好，但无法确认已存到磁盘上，断电后可能丢失";
     }
     return "未知错误";
+}
+
+}  // namespace
+
+std::string problemText(Problem problem) {
+    std::string text(reasonText(problem.reason()));
+    // Where the reason says all there is, the system's words would repeat it.
+    const bool saysAll = problem == Problem::NotFound || problem == Problem::NameTaken ||
+                         problem == Problem::IsFolder;
+    const std::string words = saysAll ? std::string() : platform::systemWords(problem.systemCode());
+    if (!words.empty()) {
+        text += "（" + words + "）";
+    }
+    return text;
 }
 
 namespace {
 
 // The kinds that mean the same whatever was being done; nothing otherwise.
-std::optional<Problem> commonProblem(FileError error) {
-    switch (error) {
-        case FileError::NotFound:
-            return Problem::NotFound;
-        case FileError::AccessDenied:
-            return Problem::NoAccess;
-        case FileError::BadName:
-            return Problem::BadName;
-        case FileError::DiskFull:
-            return Problem::DiskFull;
-        case FileError::Busy:
-            return Problem::InUse;
-        case FileError::IsFolder:
-            return Problem::IsFolder;
-        case FileError::NotAFile:
-            return Problem::NotAFile;
+std::optional<Problem::Reason> commonReason(FileError::Kind kind) {
+    using Kind = FileError::Kind;
+    using Reason = Problem::Reason;
+    switch (kind) {
+        case Kind::NotFound:
+            return Reason::NotFound;
+        case Kind::AccessDenied:
+            return Reason::NoAccess;
+        case Kind::BadName:
+            return Reason::BadName;
+        case Kind::DiskFull:
+            return Reason::DiskFull;
+        case Kind::TooLarge:
+            return Reason::TooLarge;
+        case Kind::Busy:
+            return Reason::InUse;
+        case Kind::IsFolder:
+            return Reason::IsFolder;
+        case Kind::NotAFile:
+            return Reason::NotAFile;
+        case Kind::NotDurable:
+            return Reason::NotDurable;
         default:
             return std::nullopt;
     }
 }
 
+Problem problemOf(FileError error, Problem::Reason otherwise) {
+    return Problem(commonReason(error.kind()).value_or(otherwise), error.systemCode());
+}
+
 }  // namespace
 
 Problem readProblem(FileError error) {
-    return commonProblem(error).value_or(Problem::CannotRead);
+    return problemOf(error, Problem::Reason::CannotRead);
 }
 
 Problem writeProblem(FileError error) {
-    return commonProblem(error).value_or(Problem::CannotWrite);
+    return problemOf(error, Problem::Reason::CannotWrite);
 }
 
 Problem renameProblem(FileError error) {
     if (error == FileError::AlreadyExists) {
         return Problem::NameTaken;
     }
-    return commonProblem(error).value_or(Problem::CannotRename);
+    return problemOf(error, Problem::Reason::CannotRename);
 }
 
 }  // namespace juanzhi

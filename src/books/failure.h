@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/byte_text.h"
@@ -9,29 +10,95 @@
 namespace juanzhi {
 
 // Why a book (or a file made from it) could not be handled, in the few kinds
-// a reader can act on.
-enum class Problem {
-    NotFound,           // the file is gone
-    NoAccess,           // no permission, or another program holds it
-    CannotRead,         // any other read failure
-    NoTitle,            // the first line gives no title
-    NameTaken,          // a file with the new name exists
-    BadName,            // a name the file system cannot hold
-    DiskFull,           // no room left
-    CannotWrite,        // any other write failure
-    CannotRename,       // any other rename failure
-    PieceWouldBeBook,   // a split piece would overwrite the book being split
-    NotPlainText,       // NUL or end-of-text bytes inside: no plain text
-    TextNotSavable,     // a typed text the code page cannot hold
-    InUse,              // another run of this program is changing it
-    IsFolder,           // a folder was given where a book belongs
-    NotAFile,           // a pipe, device or socket was given where a book belongs
-    OutOfMemory,        // the job needed more memory than there was
-    UnknownEncoding,    // binary data, UTF-32 or damaged UTF-16: no book's encoding
-    MixedEncoding,      // bytes that do not fit the encoding the rest of the book is in
-    TextNotInEncoding,  // a typed text the book's encoding cannot hold
-    NotConvertible,     // a book whose text the wanted encoding cannot hold
+// a reader can act on, with the system's own code where the system refused.
+// Two problems are equal when their reasons are.
+class Problem {
+  public:
+    enum class Reason : unsigned char {
+        NotFound,           // the file is gone
+        NoAccess,           // no permission, or another program holds it
+        CannotRead,         // any other read failure
+        NoTitle,            // the first line gives no title
+        NameTaken,          // a file with the new name exists
+        BadName,            // a name the file system cannot hold
+        DiskFull,           // no room left
+        TooLarge,           // a file would pass the largest size its file system allows
+        CannotWrite,        // any other write failure
+        CannotRename,       // any other rename failure
+        PieceWouldBeBook,   // a split piece would overwrite the book being split
+        NotPlainText,       // NUL or end-of-text bytes inside: no plain text
+        TextNotSavable,     // a typed text the code page cannot hold
+        InUse,              // another run of this program is changing it
+        IsFolder,           // a folder was given where a book belongs
+        NotAFile,           // a pipe, device or socket was given where a book belongs
+        OutOfMemory,        // the job needed more memory than there was
+        UnknownEncoding,    // binary data, UTF-32 or damaged UTF-16: no book's encoding
+        MixedEncoding,      // bytes that do not fit the encoding the rest of the book is in
+        TextNotInEncoding,  // a typed text the book's encoding cannot hold
+        NotConvertible,     // a book whose text the wanted encoding cannot hold
+        NotDurable,         // changed, but the change may not last a power cut
+    };
+
+    static const Problem NotFound;
+    static const Problem NoAccess;
+    static const Problem CannotRead;
+    static const Problem NoTitle;
+    static const Problem NameTaken;
+    static const Problem BadName;
+    static const Problem DiskFull;
+    static const Problem TooLarge;
+    static const Problem CannotWrite;
+    static const Problem CannotRename;
+    static const Problem PieceWouldBeBook;
+    static const Problem NotPlainText;
+    static const Problem TextNotSavable;
+    static const Problem InUse;
+    static const Problem IsFolder;
+    static const Problem NotAFile;
+    static const Problem OutOfMemory;
+    static const Problem UnknownEncoding;
+    static const Problem MixedEncoding;
+    static const Problem TextNotInEncoding;
+    static const Problem NotConvertible;
+    static const Problem NotDurable;
+
+    constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
+
+    constexpr Reason reason() const { return reason_; }
+    // The code of the OS refusal behind it; 0 when there was none.
+    constexpr int systemCode() const { return systemCode_; }
+
+    friend constexpr bool operator==(Problem a, Problem b) { return a.reason_ == b.reason_; }
+
+  private:
+    constexpr explicit Problem(Reason reason) : reason_(reason) {}
+
+    Reason reason_;
+    int systemCode_ = 0;
 };
+
+inline constexpr Problem Problem::NotFound{Reason::NotFound};
+inline constexpr Problem Problem::NoAccess{Reason::NoAccess};
+inline constexpr Problem Problem::CannotRead{Reason::CannotRead};
+inline constexpr Problem Problem::NoTitle{Reason::NoTitle};
+inline constexpr Problem Problem::NameTaken{Reason::NameTaken};
+inline constexpr Problem Problem::BadName{Reason::BadName};
+inline constexpr Problem Problem::DiskFull{Reason::DiskFull};
+inline constexpr Problem Problem::TooLarge{Reason::TooLarge};
+inline constexpr Problem Problem::CannotWrite{Reason::CannotWrite};
+inline constexpr Problem Problem::CannotRename{Reason::CannotRename};
+inline constexpr Problem Problem::PieceWouldBeBook{Reason::PieceWouldBeBook};
+inline constexpr Problem Problem::NotPlainText{Reason::NotPlainText};
+inline constexpr Problem Problem::TextNotSavable{Reason::TextNotSavable};
+inline constexpr Problem Problem::InUse{Reason::InUse};
+inline constexpr Problem Problem::IsFolder{Reason::IsFolder};
+inline constexpr Problem Problem::NotAFile{Reason::NotAFile};
+inline constexpr Problem Problem::OutOfMemory{Reason::OutOfMemory};
+inline constexpr Problem Problem::UnknownEncoding{Reason::UnknownEncoding};
+inline constexpr Problem Problem::MixedEncoding{Reason::MixedEncoding};
+inline constexpr Problem Problem::TextNotInEncoding{Reason::TextNotInEncoding};
+inline constexpr Problem Problem::NotConvertible{Reason::NotConvertible};
+inline constexpr Problem Problem::NotDurable{Reason::NotDurable};
 
 // One book or file that an operation could not handle.
 struct Failure {
@@ -41,8 +108,10 @@ struct Failure {
     friend bool operator==(const Failure&, const Failure&) = default;
 };
 
-// A short reason in plain Chinese, as UTF-8 for whichever front end shows it.
-std::string_view problemText(Problem problem);
+// A short reason in plain Chinese, as UTF-8 for whichever front end shows
+// it, followed by the system's own words in brackets where the system
+// refused: "无法写入文件（Input/output error）".
+std::string problemText(Problem problem);
 
 // What an OS refusal means for a reader, by what was being done.
 Problem readProblem(platform::FileError error);

@@ -185,7 +185,10 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
     if (older.file) {
         why = merged->commitOver(*older.file, PendingFile::Flush::ToDisk);
         if (why == FileError::None) {
-            platform::syncFolder(containingFolder(output));
+            if (const FileError synced = platform::syncFolder(containingFolder(output));
+                synced != FileError::None) {
+                why = FileError(FileError::Kind::NotDurable, synced.systemCode());
+            }
         }
     } else {
         why = merged->commit(PendingFile::Flush::Skip);

@@ -152,7 +152,17 @@ std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
     std::size_t reported = 0;
     const auto reportGroup = [&] {
         for (const std::string& folder : folders) {
-            platform::syncFolder(ByteText(folder));
+            const platform::FileError synced = platform::syncFolder(ByteText(folder));
+            if (synced == platform::FileError::None) {
+                continue;
+            }
+            // Renamed, but the new name may not outlive a power cut.
+            for (std::size_t i = reported; i < results.size(); ++i) {
+                if (!results[i].problem &&
+                    containingFolder(results[i].path).bytes() == std::string_view(folder)) {
+                    results[i].problem = Problem(Problem::Reason::NotDurable, synced.systemCode());
+                }
+            }
         }
         folders.clear();
         for (; reported < results.size(); ++reported) {

@@ -1,6 +1,7 @@
 #include "core/commit_group.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -56,22 +57,31 @@ void CommitGroup::commit() {
             }
         }
     }
+    std::vector<std::string> folderOf(members.size());
     std::set<std::string> folders;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (results[i] == FileError::None) {
             const ByteText target = members[i].file.target();
             results[i] = members[i].file.moveIntoPlace();
             if (results[i] == FileError::None) {
-                folders.insert(std::string(containingFolder(target).bytes()));
+                folderOf[i] = std::string(containingFolder(target).bytes());
+                folders.insert(folderOf[i]);
             }
         }
         members[i].original = platform::OsFile();  // the book's lock ends here
     }
-    // A file is reported in place only once its new name is on the disk.
-    // A folder that cannot be synced has its files in place all the same:
-    // they are not reported as failed.
+    // A file is reported in place only once its new name is on the disk;
+    // one whose folder cannot be synced is in place, but not for sure.
+    std::map<std::string, FileError> synced;
     for (const std::string& folder : folders) {
-        platform::syncFolder(ByteText(folder));
+        synced.emplace(folder, platform::syncFolder(ByteText(folder)));
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (results[i] == FileError::None) {
+            if (const FileError sync = synced.at(folderOf[i]); sync != FileError::None) {
+                results[i] = FileError(FileError::Kind::NotDurable, sync.systemCode());
+            }
+        }
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
         committed_(members[i].tag, results[i]);

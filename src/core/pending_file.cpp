@@ -71,7 +71,7 @@ std::optional<PendingFile> PendingFile::create(const ByteText& target, FileError
                 // No lock can be had here: a file left unlocked could never
                 // be told from an abandoned one, so none is left.
                 opened.file.reset();
-                platform::removeFile(path);
+                static_cast<void>(platform::removeFile(path));
                 why = locked;
                 return std::nullopt;
             }
@@ -107,7 +107,7 @@ void PendingFile::clearAbandonedBeside(const ByteText& target) {
         // Its writer still lives while the lock is held.
         if (opened.file && opened.file->tryLock() == FileError::None &&
             opened.file->identity() == platform::fileIdentity(path)) {
-            platform::removeFile(path);
+            static_cast<void>(platform::removeFile(path));  // left for the next clearing
         }
     }
 }
@@ -127,7 +127,8 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
 PendingFile::~PendingFile() {
     if (!path_.empty()) {
         file_ = platform::OsFile();
-        platform::removeFile(path_);
+        // A copy that cannot be removed is cleared as abandoned later.
+        static_cast<void>(platform::removeFile(path_));
     }
 }
 
@@ -135,7 +136,7 @@ FileError PendingFile::append(std::string_view bytes) {
     // Small pieces are gathered, so that a book of short lines costs few
     // writes; a large one goes to the file as it is, without a copy.
     if (bytes.size() >= DirectBytes) {
-        writeBlock();
+        static_cast<void>(writeBlock());  // a failure stays in failed_
         if (failed_ == FileError::None) {
             failed_ = file_.writeAt(written_, bytes);
         }
@@ -143,7 +144,7 @@ FileError PendingFile::append(std::string_view bytes) {
         return failed_;
     }
     if (block_.size() + bytes.size() > GatheredBytes) {
-        writeBlock();
+        static_cast<void>(writeBlock());  // a failure stays in failed_
     }
     block_.append(bytes);
     return failed_;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/byte_text.h"
+#include "core/file_error.h"
 
 namespace juanzhi::platform {
 
@@ -38,20 +39,6 @@ enum class Creation {
     CreateOrTruncate,  // a missing file is created, an existing one emptied
     CreateOrKeep,      // a missing file is created, an existing one kept
     CreateNew,         // fails with AlreadyExists on an existing file
-};
-
-// Why an OS call failed, in the few kinds a user can act on.
-enum class FileError {
-    None,
-    NotFound,       // no such file or folder
-    AlreadyExists,  // the target of a rename exists
-    AccessDenied,   // no permission, read-only, or locked by another program
-    IsFolder,       // the path names a folder
-    NotAFile,       // the path names a pipe, a device or a socket
-    BadName,        // a name the OS or the code page cannot hold
-    DiskFull,
-    Busy,  // another writer (another run of this program) holds it
-    Other,
 };
 
 // What makes a file itself, whatever path or link names it.

@@ -1,6 +1,9 @@
 // The OS door on POSIX systems. Paths are handed to the OS as UTF-8.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -30,30 +34,36 @@ int fdOf(OsFile::NativeHandle handle) {
     return static_cast<int>(handle);
 }
 
-FileError errorFromErrno(int error) {
+FileError::Kind kindOfErrno(int error) {
+    using Kind = FileError::Kind;
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            return FileError::NotFound;
+            return Kind::NotFound;
         case EEXIST:
-            return FileError::AlreadyExists;
+            return Kind::AlreadyExists;
         case EACCES:
         case EPERM:
         case EROFS:
         case ETXTBSY:
-            return FileError::AccessDenied;
+            return Kind::AccessDenied;
         case EISDIR:
-            return FileError::IsFolder;
+            return Kind::IsFolder;
         case ENAMETOOLONG:
         case EILSEQ:
-            return FileError::BadName;
+            return Kind::BadName;
         case ENOSPC:
         case EDQUOT:
+            return Kind::DiskFull;
         case EFBIG:
-            return FileError::DiskFull;
+            return Kind::TooLarge;
         default:
-            return FileError::Other;
+            return Kind::Other;
     }
+}
+
+FileError errorFromErrno(int error) {
+    return FileError(kindOfErrno(error), error);
 }
 
 std::optional<std::string> nativePath(const ByteText& path) {
@@ -211,7 +221,8 @@ FileError OsFile::writeAt(std::int64_t offset, std::string_view bytes) const {
     std::size_t allowed = bytes.size();
     const FileError injected = injectedFault(testing::Call::Write, allowed);
     if (injected != FileError::None) {
-        writeAll(fdOf(handle_), offset, bytes.substr(0, std::min(allowed, bytes.size())));
+        static_cast<void>(
+            writeAll(fdOf(handle_), offset, bytes.substr(0, std::min(allowed, bytes.size()))));
         return injected;
     }
     return writeAll(fdOf(handle_), offset, bytes);
@@ -442,6 +453,10 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
 }
 
 FileError syncFolder(const ByteText& folder) {
+    if (const FileError injected = injectedFault(testing::Call::SyncFolder);
+        injected != FileError::None) {
+        return injected;
+    }
     const auto native = folder.empty() ? std::optional<std::string>(".") : nativePath(folder);
     if (!native) {
         return FileError::BadName;
@@ -451,10 +466,18 @@ FileError syncFolder(const ByteText& folder) {
         return errorFromErrno(errno);
     }
     const OsFile opened(fd);
-    // Some file systems cannot sync a folder and say so; what they keep is
-    // all there is to keep.
-    const FileError flushed = opened.flush();
-    return flushed == FileError::Other ? FileError::None : flushed;
+    while (::fsync(fd) != 0) {
+        // Some file systems cannot sync a folder and say so: what they keep
+        // is all there is to keep. Any other refusal means the new names
+        // may not last.
+        if (errno == EINVAL || errno == ENOTSUP) {
+            return FileError::None;
+        }
+        if (errno != EINTR) {
+            return errorFromErrno(errno);
+        }
+    }
+    return FileError::None;
 }
 
 bool isPlainFile(const ByteText& path) {
@@ -512,6 +535,59 @@ std::vector<ByteText> folderEntries(const ByteText& folder, std::string_view pre
         }
     }
     return names;
+}
+
+namespace {
+
+// `text` in `charset` as UTF-8; nothing where it does not convert whole.
+std::optional<std::string> toUtf8(const std::string& text, const char* charset) {
+    const iconv_t converter = ::iconv_open("UTF-8", charset);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t done = ::iconv(converter, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string errnoWords(int code, locale_t locale) {
+    std::string words = ::strerror_l(code, locale);
+    if (auto utf8 = toUtf8(words, ::nl_langinfo_l(CODESET, locale))) {
+        return *utf8;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string systemWords(int systemCode) {
+    if (systemCode == 0) {
+        return {};
+    }
+    // The user's language where the system speaks it, else the system's
+    // plain words; made once, as strerror_l needs a locale that lives on.
+    static const locale_t users = ::newlocale(LC_ALL_MASK, "", nullptr);
+    static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    std::string words = users ? errnoWords(systemCode, users) : std::string();
+    if (words.empty() && plain) {
+        words = errnoWords(systemCode, plain);
+    }
+    if (words.rfind("Unknown error", 0) == 0) {
+        return {};
+    }
+    while (!words.empty() && (words.back() == '.' || words.back() == ' ')) {
+        words.pop_back();
+    }
+    return words;
 }
 
 std::optional<ByteText> executablePath() {

@@ -25,34 +25,40 @@ HANDLE handleOf(OsFile::NativeHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
-FileError errorFromCode(DWORD error) {
+FileError::Kind kindOfCode(DWORD error) {
+    using Kind = FileError::Kind;
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_NET_NAME:
-            return FileError::NotFound;
+            return Kind::NotFound;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
-            return FileError::AlreadyExists;
+            return Kind::AlreadyExists;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
         case ERROR_WRITE_PROTECT:
-            return FileError::AccessDenied;
+            return Kind::AccessDenied;
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_NO_UNICODE_TRANSLATION:
-            return FileError::BadName;
+            return Kind::BadName;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
+            return Kind::DiskFull;
         case ERROR_FILE_TOO_LARGE:
-            return FileError::DiskFull;
+            return Kind::TooLarge;
         default:
-            return FileError::Other;
+            return Kind::Other;
     }
+}
+
+FileError errorFromCode(DWORD error) {
+    return FileError(kindOfCode(error), static_cast<int>(error));
 }
 
 FileError lastError() {
@@ -349,7 +355,9 @@ FileError OsFile::writeAt(std::int64_t offset, std::string_view bytes) const {
     std::size_t allowed = bytes.size();
     const FileError injected = injectedFault(testing::Call::Write, allowed);
     if (injected != FileError::None) {
-        writeAll(handleOf(handle_), offset, bytes.substr(0, std::min(allowed, bytes.size())));
+        // The part that gets through, as a write cut short by the system.
+        static_cast<void>(
+            writeAll(handleOf(handle_), offset, bytes.substr(0, std::min(allowed, bytes.size()))));
         return injected;
     }
     return writeAll(handleOf(handle_), offset, bytes);
@@ -562,7 +570,8 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
 }
 
 FileError syncFolder(const ByteText&) {
-    return FileError::None;  // every rename was written through
+    // Every rename was written through; only a test's fault is left to report.
+    return injectedFault(testing::Call::SyncFolder);
 }
 
 bool isPlainFile(const ByteText& path) {
@@ -638,6 +647,32 @@ std::vector<ByteText> folderEntries(const ByteText& folder, std::string_view pre
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+std::string systemWords(int systemCode) {
+    if (systemCode == 0) {
+        return {};
+    }
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+        nullptr, static_cast<DWORD>(systemCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) {
+        return {};
+    }
+    std::wstring_view units(text, length);
+    // The system ends its sentences with a full stop and spaces, in either
+    // script; the user's line puts the words in brackets instead.
+    while (!units.empty() &&
+           (units.back() == L' ' || units.back() == L'.' || units.back() == L'\r' ||
+            units.back() == L'\n' || units.back() == L'\u3002')) {
+        units.remove_suffix(1);
+    }
+    bool valid = true;
+    std::string words = utf8Of(units, valid);
+    LocalFree(text);
+    return words;
 }
 
 std::optional<ByteText> executablePath() {

@@ -126,13 +126,13 @@ TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
 }
 
 #ifndef _WIN32  // a file-size limit in a forked child
-TEST(InsertIntoBooks, AFullDiskIsReportedAndLeavesTheBookWhole) {
+TEST(InsertIntoBooks, AFileSizeLimitIsReportedAndLeavesTheBookWhole) {
     const TempFolder folder;
     const std::string original = gbkBytes("标题\r\n") + std::string(3000, 'a');
     const ByteText book = folder.book("book.txt", original);
     const int exitCode = test::withFileSizeLimit(original.size() + 2, [&] {
         const auto failures = insertIntoBooks({book}, SecondLine, gbk("完"));
-        return failures == std::vector<Failure>{{book, Problem::DiskFull}} ? 0 : 1;
+        return failures == std::vector<Failure>{{book, Problem::TooLarge}} ? 0 : 1;
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(book), original);

@@ -129,13 +129,13 @@ TEST_F(MergeBooks, ACharacterAcrossTwoReadBlocksIsJudgedWhole) {
 }
 
 #ifndef _WIN32  // forks
-TEST_F(MergeBooks, AFullDiskLeavesTheOlderOutputWholeAndNothingElse) {
+TEST_F(MergeBooks, AFileSizeLimitLeavesTheOlderOutputWholeAndNothingElse) {
     folder.write("合集.txt", "older merge");
     const ByteText a = folder.book("A.txt", std::string(5000, 'a'));
     const int exitCode = test::withFileSizeLimit(4000, [&] {
         const MergeResult result = mergeBooks({a}, output());
         return !result.written &&
-                       result.failures == std::vector<Failure>{{output(), Problem::DiskFull}}
+                       result.failures == std::vector<Failure>{{output(), Problem::TooLarge}}
                    ? 0
                    : 1;
     });

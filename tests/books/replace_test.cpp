@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -261,12 +262,21 @@ TEST_F(ReplaceInBooks, AReadOnlyBookIsLeftAloneAndReported) {
 #endif
 
 #ifndef _WIN32  // forks
-TEST_F(ReplaceInBooks, AFullDiskLeavesTheBookWholeAndNothingElse) {
+TEST_F(ReplaceInBooks, AFileSizeLimitIsNamedAsSuchAndLeavesTheBookWholeAndNothingElse) {
     const std::string original(3000, 'a');
     const ByteText book = folder.book("book.txt", original);
     const int exitCode = test::withFileSizeLimit(4000, [&] {
         const ReplaceResult result = replaceInBooks({book}, raw("a"), raw("bb"));
-        return result.failures == std::vector<Failure>{{book, Problem::DiskFull}} ? 0 : 1;
+        if (result.failures != std::vector<Failure>{{book, Problem::TooLarge}}) {
+            return 1;
+        }
+        // The system's own words follow the reason.
+        const std::string words = platform::systemWords(EFBIG);
+        return !words.empty() &&
+                       problemText(result.failures[0].problem) ==
+                           std::string(problemText(Problem::TooLarge)) + "（" + words + "）"
+                   ? 0
+                   : 2;
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readAll(book), original);

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
@@ -368,7 +370,9 @@ TEST(JuanzhiCli, AFileSizeLimitIsAReportedFailureThatLeavesNothingBehind) {
         runCli(folder, {"replace", "--search", "雪", "--with", "风", "a.txt"}, rlim_t{100000});
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "a.txt: 磁盘空间不足\n");
+    // Named as the limit it is, with the system's own words for it.
+    EXPECT_EQ(run.err,
+              "a.txt: 文件超过了文件系统允许的大小（" + platform::systemWords(EFBIG) + "）\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(readAll(folder.file("a.txt")) == book);
 }

@@ -50,7 +50,7 @@ TEST(PendingFileTest, ADroppedFileLeavesNothingBehind) {
         FileError why = FileError::None;
         auto pending = PendingFile::create(folder.codePagePath("book.txt"), why);
         ASSERT_TRUE(pending);
-        pending->append("never committed");
+        EXPECT_EQ(pending->append("never committed"), FileError::None);
         const PendingFile movedAway = std::move(*pending);
     }
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"book.txt"});
@@ -62,11 +62,11 @@ TEST(PendingFileTest, CutBackDropsWhatWasWrittenAfter) {
     FileError why = FileError::None;
     auto pending = PendingFile::create(folder.codePagePath("new.txt"), why);
     ASSERT_TRUE(pending);
-    pending->append("kept|");
+    EXPECT_EQ(pending->append("kept|"), FileError::None);
     const std::int64_t mark = pending->size();
-    pending->append("a long part that is taken back");
+    EXPECT_EQ(pending->append("a long part that is taken back"), FileError::None);
     pending->cutBack(mark);
-    pending->append("end");
+    EXPECT_EQ(pending->append("end"), FileError::None);
     ASSERT_EQ(pending->commit(), FileError::None);
     EXPECT_EQ(readAll(folder.file("new.txt")), "kept|end");
 }
@@ -120,7 +120,7 @@ TEST(PendingFileTest, CommitOverKeepsTheOriginalsPermissions) {
     FileError why = FileError::None;
     auto pending = PendingFile::create(path, why);
     ASSERT_TRUE(pending);
-    pending->append("new");
+    EXPECT_EQ(pending->append("new"), FileError::None);
     ASSERT_EQ(pending->commitOver(*original.file), FileError::None);
     EXPECT_EQ(readAll(book), "new");
     EXPECT_EQ(fs::status(book).permissions(),

@@ -53,7 +53,9 @@ FileError writeBeside(const ByteText& target, std::string_view bytes,
     if (!pending) {
         return why;
     }
-    pending->append(bytes);
+    if (const FileError appended = pending->append(bytes); appended != FileError::None) {
+        return appended;
+    }
     return original ? pending->commitOver(*original) : pending->commit();
 }
 

@@ -30,10 +30,11 @@ TEST(WriterLock, ASecondWriterWaitsThenReportsTheFileInUseWhileReadersGoOn) {
     ASSERT_TRUE(held.file);
 
     // Another process, as another run of the program would be.
-    EXPECT_EQ(test::inChildProcess([&] {
-                  return static_cast<int>(openForWriting(book, Access::ReadWrite, 50ms).error);
-              }),
-              static_cast<int>(FileError::Busy));
+    EXPECT_EQ(
+        test::inChildProcess([&] {
+            return static_cast<int>(openForWriting(book, Access::ReadWrite, 50ms).error.kind());
+        }),
+        static_cast<int>(FileError::Kind::Busy));
     const auto reader = platform::openFile(book, Access::ReadOnly, platform::Creation::MustExist);
     EXPECT_TRUE(reader.file);
 }
@@ -48,9 +49,9 @@ TEST(WriterLock, ClosingAnotherHandleOfTheFileKeepsTheLock) {
     platform::openFile(book, Access::ReadWrite, platform::Creation::MustExist);  // closed at once
 
     EXPECT_EQ(test::inChildProcess([&] {
-                  return static_cast<int>(openForWriting(book, Access::ReadOnly, 0ms).error);
+                  return static_cast<int>(openForWriting(book, Access::ReadOnly, 0ms).error.kind());
               }),
-              static_cast<int>(FileError::Busy));
+              static_cast<int>(FileError::Kind::Busy));
 }
 #endif
 

@@ -25,8 +25,8 @@ inline int inChildProcess(const std::function<int()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// As if the disk were full once a file grows past `limit` bytes: writes
-// beyond it fail with EFBIG.
+// A file may not grow past `limit` bytes: writes beyond it fail with EFBIG,
+// as on a file system with a size limit.
 inline int withFileSizeLimit(std::uint64_t limit, const std::function<int()>& work) {
     return inChildProcess([&] {
         std::signal(SIGXFSZ, SIG_IGN);
