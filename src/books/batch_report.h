@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,23 @@ struct BookOutcome {
     std::int64_t occurrences = 0;    // of the text replaced
     Encoding encoding;               // as found in the book, when it was read
 };
+
+// Asked before each book of a batch: once a stop is requested (from any
+// thread), the batch ends at the next book boundary. Books already done
+// stay done, and those waiting for the disk are still put in place; the
+// rest are neither touched nor reported.
+class BatchStop {
+  public:
+    void request() noexcept { requested_.store(true, std::memory_order_relaxed); }
+    bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<bool> requested_{false};
+};
+
+inline bool stopped(const BatchStop* stop) {
+    return stop != nullptr && stop->requested();
+}
 
 // Told of each book of a batch, in the order the books were given, as soon
 // as it is done or has failed.

@@ -24,7 +24,8 @@ BookChange changeOne(const ChangeBook& change, const ByteText& path, const platf
 }  // namespace
 
 void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
-                 Problem (*refusal)(FileError), BookOutcomes& outcomes, const ChangeBook& change) {
+                 Problem (*refusal)(FileError), BookOutcomes& outcomes, const ChangeBook& change,
+                 const BatchStop* stop) {
     // What each book waiting in the group will be reported with.
     std::map<std::size_t, BookOutcome> waiting;
     CommitGroup group([&outcomes, &waiting](std::size_t index, FileError committed) {
@@ -37,7 +38,7 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
         outcomes.known(index, outcome);
     });
     LeftoverClearing leftovers;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < paths.size() && !stopped(stop); ++i) {
         if (const auto book = platform::fileIdentity(paths[i]); book && group.holds(*book)) {
             group.commit();
         }

@@ -55,8 +55,9 @@ using ChangeBook = std::function<BookChange(const ByteText& path, const platform
 // book listed twice waits for its first change. Each outcome goes to
 // `outcomes`; a book that cannot be opened is reported as `refusal` reads
 // the OS's reason, and one that needs more memory than there is as such.
+// A requested `stop` ends the run before the next book.
 void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
                  Problem (*refusal)(platform::FileError), BookOutcomes& outcomes,
-                 const ChangeBook& change);
+                 const ChangeBook& change, const BatchStop* stop = nullptr);
 
 }  // namespace juanzhi

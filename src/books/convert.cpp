@@ -89,15 +89,17 @@ BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encod
 }  // namespace
 
 std::vector<Failure> convertBooks(const std::vector<ByteText>& paths, Encoding encoding,
-                                  const BookReported& onReported) {
+                                  const BookReported& onReported, const BatchStop* stop) {
     BookOutcomes report(paths, onReported);
     std::string blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.
-    changeBooks(paths, platform::Access::ReadWrite, writeProblem, report,
-                [&](const ByteText& path, const platform::OsFile& book) {
-                    return convertBook(path, book, encoding, blockBuffer);
-                });
+    changeBooks(
+        paths, platform::Access::ReadWrite, writeProblem, report,
+        [&](const ByteText& path, const platform::OsFile& book) {
+            return convertBook(path, book, encoding, blockBuffer);
+        },
+        stop);
     return report.failures();
 }
 

@@ -17,6 +17,7 @@ namespace juanzhi {
 // that cannot be converted whole stays as it was and is reported. Each book
 // is reported to `onReported`, in order, with the encoding it was found in.
 std::vector<Failure> convertBooks(const std::vector<ByteText>& paths, Encoding encoding,
-                                  const BookReported& onReported = {});
+                                  const BookReported& onReported = {},
+                                  const BatchStop* stop = nullptr);
 
 }  // namespace juanzhi

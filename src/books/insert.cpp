@@ -146,7 +146,8 @@ BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, 
 }  // namespace
 
 std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertPlaces places,
-                                     const ByteText& content, const BookReported& onReported) {
+                                     const ByteText& content, const BookReported& onReported,
+                                     const BatchStop* stop) {
     BookOutcomes report(paths, onReported);
     if (!places.secondLine && !places.endOfFile) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -158,10 +159,12 @@ std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertP
     std::string blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.
-    changeBooks(paths, platform::Access::ReadWrite, writeProblem, report,
-                [&](const ByteText& path, const platform::OsFile& book) {
-                    return insertIntoBook(path, book, places, texts, blockBuffer);
-                });
+    changeBooks(
+        paths, platform::Access::ReadWrite, writeProblem, report,
+        [&](const ByteText& path, const platform::OsFile& book) {
+            return insertIntoBook(path, book, places, texts, blockBuffer);
+        },
+        stop);
     return report.failures();
 }
 

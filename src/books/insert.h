@@ -26,6 +26,7 @@ struct InsertPlaces {
 // Books are put in place in groups that wait for the disk once; each book is
 // reported to `onReported`, in order, once it is in place or has failed.
 std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertPlaces places,
-                                     const ByteText& content, const BookReported& onReported = {});
+                                     const ByteText& content, const BookReported& onReported = {},
+                                     const BatchStop* stop = nullptr);
 
 }  // namespace juanzhi

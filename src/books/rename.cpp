@@ -142,7 +142,7 @@ BookTitle readBookTitle(const ByteText& path) {
 }
 
 std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
-                                      const BookRenamed& onRenamed) {
+                                      const BookRenamed& onRenamed, const BatchStop* stop) {
     // As many renames as a group of written books: one sync of each folder
     // for them all.
     constexpr std::size_t GroupSize = CommitGroup::Capacity;
@@ -172,6 +172,9 @@ std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
         }
     };
     for (const ByteText& path : paths) {
+        if (stopped(stop)) {
+            break;
+        }
         results.push_back(renameBook(path));
         if (!results.back().problem) {
             folders.insert(std::string(containingFolder(results.back().path).bytes()));

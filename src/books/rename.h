@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/batch_report.h"
 #include "books/failure.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
@@ -42,7 +43,9 @@ using BookRenamed = std::function<void(const ByteText& book, const RenameResult&
 // a title keeps its name. Renames are made durable in groups: each folder
 // is synced once after the last rename of a group, and only then are the
 // group's books reported. One result per path, in the same order.
+// A requested `stop` ends the run before the next book.
 std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
-                                      const BookRenamed& onRenamed = {});
+                                      const BookRenamed& onRenamed = {},
+                                      const BatchStop* stop = nullptr);
 
 }  // namespace juanzhi

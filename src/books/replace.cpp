@@ -229,7 +229,8 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, Typ
 }  // namespace
 
 ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
-                             const ByteText& replacement, const BookReported& onReported) {
+                             const ByteText& replacement, const BookReported& onReported,
+                             const BatchStop* stop) {
     ReplaceResult result;
     BookOutcomes report(paths, [&](const ByteText& book, const BookOutcome& outcome) {
         if (outcome.changed) {
@@ -245,10 +246,12 @@ ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText&
     const bool sameTexts = search == replacement;
     // Locked for the whole run, so that no other run changes the book
     // between its reading and its replacement.
-    changeBooks(paths, platform::Access::ReadOnly, readProblem, report,
-                [&](const ByteText& path, const platform::OsFile& book) {
-                    return replaceInBook(path, book, searched, replacing, sameTexts, buffers);
-                });
+    changeBooks(
+        paths, platform::Access::ReadOnly, readProblem, report,
+        [&](const ByteText& path, const platform::OsFile& book) {
+            return replaceInBook(path, book, searched, replacing, sameTexts, buffers);
+        },
+        stop);
     result.failures = report.failures();
     return result;
 }

@@ -26,6 +26,7 @@ struct ReplaceResult {
 // book is reported to `onReported`, in order, once it is in place, found
 // unchanged, or has failed.
 ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
-                             const ByteText& replacement, const BookReported& onReported = {});
+                             const ByteText& replacement, const BookReported& onReported = {},
+                             const BatchStop* stop = nullptr);
 
 }  // namespace juanzhi

@@ -38,7 +38,11 @@ std::string shown(const ByteText& path, Encoding encoding) {
 class BatchReport {
   public:
     BatchReport(const Console& console, std::size_t books)
-        : console_(console), progress_(console.err, console.errIsTerminal, books) {}
+        : console_(console), progress_(console.err, console.errIsTerminal, books), books_(books) {}
+
+    // Requested once the report can no longer be written: a book done
+    // without a word of it would look undone, so none is begun after.
+    const BatchStop* stop() const { return &stop_; }
 
     void done(std::string_view line) {
         progress_.clear();
@@ -60,18 +64,40 @@ class BatchReport {
         }
     }
 
-    void advance() { progress_.advance(); }
+    void advance() {
+        progress_.advance();
+        ++reported_;
+        if (reportLost()) {
+            stop_.request();
+        }
+    }
 
     int exitCode() {
         progress_.clear();
         console_.out.flush();
+        if (reportLost()) {
+            // Standard error may still take it, where standard output failed.
+            console_.err.clear();
+            console_.err << "无法写出报告，已停止";
+            if (reported_ < books_) {
+                console_.err << "：已处理 " << reported_ << " 本，未处理 " << books_ - reported_
+                             << " 本";
+            }
+            console_.err << '\n';
+            return ReportLost;
+        }
         return anyFailed_ ? SomeBooksFailed : AllDone;
     }
 
   private:
+    bool reportLost() const { return console_.out.bad() || console_.err.bad(); }
+
     const Console& console_;
     ProgressLine progress_;
+    std::size_t books_;
+    std::size_t reported_ = 0;
     bool anyFailed_ = false;
+    BatchStop stop_;
 };
 
 }  // namespace
@@ -80,14 +106,17 @@ int renameCommand(const std::vector<ByteText>& books, const Console& console) {
     BatchReport report(console, books.size());
     // The whole batch at once, so that its renames reach the disk together;
     // each line still comes as soon as its book is known.
-    renameBooks(books, [&report](const ByteText& book, const RenameResult& result) {
-        if (result.problem) {
-            report.failed({book, *result.problem}, result.encoding);
-        } else {
-            report.done(shown(book, result.encoding).append(Arrow).append(shown(result.path)));
-        }
-        report.advance();
-    });
+    renameBooks(
+        books,
+        [&report](const ByteText& book, const RenameResult& result) {
+            if (result.problem) {
+                report.failed({book, *result.problem}, result.encoding);
+            } else {
+                report.done(shown(book, result.encoding).append(Arrow).append(shown(result.path)));
+            }
+            report.advance();
+        },
+        report.stop());
     return report.exitCode();
 }
 
@@ -143,41 +172,48 @@ int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
     BatchReport report(console, books.size());
     // The whole batch at once, so that its books wait for the disk together;
     // each line still comes as soon as its book is known.
-    replaceInBooks(books, search, replacement,
-                   [&report](const ByteText& book, const BookOutcome& outcome) {
-                       if (outcome.problem) {
-                           report.failed({book, *outcome.problem}, outcome.encoding);
-                       } else if (outcome.changed) {
-                           report.done(shown(book, outcome.encoding)
-                                           .append(": 已改动，替换 ")
-                                           .append(std::to_string(outcome.occurrences))
-                                           .append(" 处"));
-                       } else {
-                           report.done(shown(book, outcome.encoding).append(": 无改动"));
-                       }
-                       report.advance();
-                   });
+    replaceInBooks(
+        books, search, replacement,
+        [&report](const ByteText& book, const BookOutcome& outcome) {
+            if (outcome.problem) {
+                report.failed({book, *outcome.problem}, outcome.encoding);
+            } else if (outcome.changed) {
+                report.done(shown(book, outcome.encoding)
+                                .append(": 已改动，替换 ")
+                                .append(std::to_string(outcome.occurrences))
+                                .append(" 处"));
+            } else {
+                report.done(shown(book, outcome.encoding).append(": 无改动"));
+            }
+            report.advance();
+        },
+        report.stop());
     return report.exitCode();
 }
 
 int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const ByteText& content,
                   const Console& console) {
     BatchReport report(console, books.size());
-    insertIntoBooks(books, places, content,
-                    [&report](const ByteText& book, const BookOutcome& outcome) {
-                        if (outcome.problem) {
-                            report.failed({book, *outcome.problem}, outcome.encoding);
-                        } else {
-                            report.done(shown(book, outcome.encoding).append(": 已插入"));
-                        }
-                        report.advance();
-                    });
+    insertIntoBooks(
+        books, places, content,
+        [&report](const ByteText& book, const BookOutcome& outcome) {
+            if (outcome.problem) {
+                report.failed({book, *outcome.problem}, outcome.encoding);
+            } else {
+                report.done(shown(book, outcome.encoding).append(": 已插入"));
+            }
+            report.advance();
+        },
+        report.stop());
     return report.exitCode();
 }
 
 int detectCommand(const std::vector<ByteText>& books, const Console& console) {
     BatchReport report(console, books.size());
     for (const ByteText& book : books) {
+        if (stopped(report.stop())) {
+            break;
+        }
         const BookDetection found = detectBook(book);
         if (found.problem) {
             report.failed({book, *found.problem});
@@ -198,20 +234,23 @@ int detectCommand(const std::vector<ByteText>& books, const Console& console) {
 
 int convertCommand(const std::vector<ByteText>& books, Encoding encoding, const Console& console) {
     BatchReport report(console, books.size());
-    convertBooks(books, encoding, [&](const ByteText& book, const BookOutcome& outcome) {
-        if (outcome.problem) {
-            report.failed({book, *outcome.problem}, outcome.encoding);
-        } else if (outcome.changed) {
-            report.done(shown(book)
-                            .append(": ")
-                            .append(encodingLabel(outcome.encoding))
-                            .append(Arrow)
-                            .append(encodingLabel(encoding)));
-        } else {
-            report.done(shown(book).append(": 已是 ").append(encodingLabel(encoding)));
-        }
-        report.advance();
-    });
+    convertBooks(
+        books, encoding,
+        [&](const ByteText& book, const BookOutcome& outcome) {
+            if (outcome.problem) {
+                report.failed({book, *outcome.problem}, outcome.encoding);
+            } else if (outcome.changed) {
+                report.done(shown(book)
+                                .append(": ")
+                                .append(encodingLabel(outcome.encoding))
+                                .append(Arrow)
+                                .append(encodingLabel(encoding)));
+            } else {
+                report.done(shown(book).append(": 已是 ").append(encodingLabel(encoding)));
+            }
+            report.advance();
+        },
+        report.stop());
     return report.exitCode();
 }
 

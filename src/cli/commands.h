@@ -16,6 +16,7 @@ enum ExitCode : int {
     AllDone = 0,
     SomeBooksFailed = 1,  // the others were done
     UsageError = 2,       // nothing was done
+    ReportLost = 3,       // the report could not be written: the run stopped at a book
 };
 
 // Where the commands write: one line per book on `out`, failures with their

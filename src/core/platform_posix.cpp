@@ -634,7 +634,24 @@ bool writeToStandardStream(StandardStream stream, std::string_view utf8) {
 }
 
 void prepareProcess() {
+    // A standard descriptor left closed by whoever started the program
+    // would be taken by the first book opened, and the report written into
+    // it: each is held open on /dev/null before any book is opened.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        // The lower descriptors are open, so this one takes the gap.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            std::_Exit(127);  // better nothing done than a book written wrong
+        }
+    }
+    // A write past the file-size limit, or into a closed pipe, fails with
+    // its own error, which is reported, instead of ending the process
+    // between two books.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace juanzhi::platform

@@ -31,8 +31,10 @@ bool standardErrorIsTerminal();
 enum class StandardStream { Output, Error };
 bool writeToStandardStream(StandardStream stream, std::string_view utf8);
 
-// Sets the process up so that limits end in reported failures rather than
-// signals: a write past the largest file allowed fails with its error.
+// Sets the process up before any book is opened: the standard streams are
+// open (a closed one is held on the null device, so no book can take its
+// place), and limits end in reported failures rather than signals: a write
+// past the largest file allowed, or into a closed pipe, fails with its error.
 void prepareProcess();
 
 }  // namespace juanzhi::platform

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,9 +116,11 @@ const std::string Sep = "/";
 
 // Runs juanzhi-cli with `arguments` in `folder`; its output is kept apart,
 // so the folder holds only what the program left there.
-// A file-size limit, when given, holds for the program alone.
+// A file-size limit, when given, holds for the program alone; so does
+// what `beforeStart` does to the child (to its standard streams, say).
 ProgramRun runCli(const TempFolder& folder, const std::vector<std::string>& arguments,
-                  std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+                  std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                  const std::function<void()>& beforeStart = {}) {
     const TempFolder outputs;
     const auto outPath = outputs.file("out");
     const auto errPath = outputs.file("err");
@@ -138,6 +141,9 @@ ProgramRun runCli(const TempFolder& folder, const std::vector<std::string>& argu
         if (fileSizeLimit) {
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (beforeStart) {
+            beforeStart();
         }
         ::execv(JUANZHI_CLI, argv.data());
         ::_exit(127);
@@ -375,6 +381,99 @@ TEST(JuanzhiCli, AFileSizeLimitIsAReportedFailureThatLeavesNothingBehind) {
               "a.txt: 文件超过了文件系统允许的大小（" + platform::systemWords(EFBIG) + "）\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(readAll(folder.file("a.txt")) == book);
+}
+#endif
+
+#ifndef _WIN32  // descriptors closed in a forked child
+// Started with a standard stream closed, the program must not let a book
+// take its descriptor: the report would be written into the book.
+TEST(JuanzhiCli, AClosedStandardStreamNeverTakesABook) {
+    const TempFolder folder;
+    const std::string withNul = "a\r\n" + std::string(1, '\0') + "b\r\n";
+    const std::string inUtf8 = "\xE9\x9B\xAA\r\n";  // 雪
+    struct Case {
+        const char* name;
+        int closed;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"a failure on a closed standard error",
+         STDERR_FILENO,
+         {"insert", "--text", "尾", "nul.txt"}},
+        {"books done on a closed standard output",
+         STDOUT_FILENO,
+         {"convert", "--to", "gbk", "u1.txt", "u2.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("nul.txt", withNul);
+        folder.write("u1.txt", inUtf8);
+        folder.write("u2.txt", inUtf8);
+        const ProgramRun run =
+            runCli(folder, c.arguments, std::nullopt, [closed = c.closed] { ::close(closed); });
+        EXPECT_TRUE(readAll(folder.file("nul.txt")) == withNul);
+        if (c.closed == STDOUT_FILENO) {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_TRUE(readAll(folder.file("u1.txt")) == gbkBytes("雪\r\n"));
+            EXPECT_TRUE(readAll(folder.file("u2.txt")) == gbkBytes("雪\r\n"));
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+        }
+    }
+}
+
+// A report that cannot be written is no success: the run stops at a book,
+// each book whole, says so where it still can and ends with its own code.
+TEST(JuanzhiCli, ALostReportStopsTheRunAtABookAndIsNoSuccess) {
+    const TempFolder folder;
+    constexpr int Books = 3000;  // more lines than a pipe holds
+    std::vector<std::string> arguments{"replace", "--search", "雪", "--with", "风"};
+    for (int i = 0; i < Books; ++i) {
+        const std::string name = "b" + std::to_string(i) + ".txt";
+        folder.write(name, gbkBytes("雪夜\r\n"));
+        arguments.push_back(name);
+    }
+    const auto changedBooks = [&] {
+        int changed = 0;
+        for (int i = 0; i < Books; ++i) {
+            const std::string text = readAll(folder.file("b" + std::to_string(i) + ".txt"));
+            EXPECT_TRUE(text == gbkBytes("雪夜\r\n") || text == gbkBytes("风夜\r\n"));
+            changed += text == gbkBytes("风夜\r\n") ? 1 : 0;
+        }
+        return changed;
+    };
+
+    // Standard output on a full device.
+    const ProgramRun full = runCli(folder, arguments, std::nullopt, [] {
+        const int device = ::open("/dev/full", O_WRONLY);
+        ::dup2(device, STDOUT_FILENO);
+    });
+    EXPECT_EQ(full.exitCode, 3);
+    const int changed = changedBooks();
+    EXPECT_LT(changed, Books);
+    EXPECT_EQ(full.err, "无法写出报告，已停止：已处理 " + std::to_string(changed) + " 本，未处理 " +
+                            std::to_string(Books - changed) + " 本\n");
+
+    // Standard output into a pipe whose reader leaves after its first
+    // line, as `| head -1` does.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::close(ends[1]);
+        char byte = 0;
+        while (::read(ends[0], &byte, 1) == 1 && byte != '\n') {
+        }
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    const ProgramRun piped =
+        runCli(folder, arguments, std::nullopt, [&] { ::dup2(ends[1], STDOUT_FILENO); });
+    ::close(ends[1]);
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_EQ(piped.exitCode, 3);
+    EXPECT_TRUE(piped.err.starts_with("无法写出报告，已停止：已处理 ")) << piped.err;
+    EXPECT_LT(changedBooks(), Books);
 }
 #endif
 
