@@ -62,8 +62,10 @@ std::optional<PendingFile> PendingFile::create(const ByteText& target, FileError
     constexpr int Attempts = 16;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         ByteText path = passingPath(target);
-        auto opened =
-            platform::openFile(path, platform::Access::ReadWrite, platform::Creation::CreateNew);
+        // Private until complete: only then does it take the permissions
+        // it will have in its target's place.
+        auto opened = platform::openFile(path, platform::Access::ReadWrite,
+                                         platform::Creation::CreateNewPrivate);
         why = opened.error;
         if (opened.file) {
             const FileError locked = opened.file->tryLock();
@@ -181,7 +183,7 @@ FileError PendingFile::complete(const platform::OsFile* original) {
     if (cutBack_ && !file_.truncate(written_)) {
         return FileError::Other;
     }
-    return original ? file_.adoptPermissions(*original) : FileError::None;
+    return original ? file_.adoptPermissions(*original) : file_.takeNewFilePermissions();
 }
 
 FileError PendingFile::moveIntoPlace() {

@@ -39,6 +39,10 @@ enum class Creation {
     CreateOrTruncate,  // a missing file is created, an existing one emptied
     CreateOrKeep,      // a missing file is created, an existing one kept
     CreateNew,         // fails with AlreadyExists on an existing file
+    // As CreateNew, but open to its owner alone from its first byte (on
+    // POSIX; Windows files take their folder's access), so that a copy of
+    // a private book is never readable by others while it is written.
+    CreateNewPrivate,
 };
 
 // What makes a file itself, whatever path or link names it.
@@ -82,6 +86,9 @@ class OsFile {
     // Gives this file the permissions (and, where allowed, the owner) of
     // `other`, so a file written to take its place is treated alike.
     FileError adoptPermissions(const OsFile& other) const;
+    // Gives this file the permissions a new file of the user gets (on
+    // POSIX, what the umask leaves of read and write for all).
+    FileError takeNewFilePermissions() const;
     // Takes the writer's lock of the file without waiting: None, or Busy
     // while another handle holds it. The lock belongs to this handle alone
     // (closing another handle of the same file leaves it) and ends when the

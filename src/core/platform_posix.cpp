@@ -98,10 +98,33 @@ int openFlags(Access access, Creation creation) {
             flags |= O_CREAT;
             break;
         case Creation::CreateNew:
+        case Creation::CreateNewPrivate:
             flags |= O_CREAT | O_EXCL;
             break;
     }
     return flags;
+}
+
+// The process's umask, read without changing it where /proc tells it.
+mode_t processUmask() {
+    static const mode_t mask = [] {
+        if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            unsigned value = 0;
+            bool found = false;
+            while (!found && std::fgets(line, sizeof line, status)) {
+                found = std::sscanf(line, "Umask: %o", &value) == 1;
+            }
+            std::fclose(status);
+            if (found) {
+                return static_cast<mode_t>(value);
+            }
+        }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -284,6 +307,13 @@ FileError OsFile::adoptPermissions(const OsFile& other) const {
     return FileError::None;
 }
 
+FileError OsFile::takeNewFilePermissions() const {
+    if (::fchmod(fdOf(handle_), 0666 & ~processUmask()) != 0) {
+        return errorFromErrno(errno);
+    }
+    return FileError::None;
+}
+
 void OsFile::startWriting() const {
 #ifdef __linux__
     ::sync_file_range(fdOf(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -315,7 +345,8 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
     }
     int fd = -1;
     do {
-        fd = ::open(native->c_str(), openFlags(access, creation), 0666);
+        fd = ::open(native->c_str(), openFlags(access, creation),
+                    creation == Creation::CreateNewPrivate ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return {std::nullopt, errorFromErrno(errno)};

@@ -394,6 +394,10 @@ FileError OsFile::flush() const {
 
 void OsFile::startWriting() const {}
 
+FileError OsFile::takeNewFilePermissions() const {
+    return FileError::None;  // it has its folder's access already
+}
+
 FileError OsFile::adoptPermissions(const OsFile& other) const {
     FILE_BASIC_INFO theirs{};
     FILE_BASIC_INFO ours{};
@@ -466,6 +470,7 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
             disposition = OPEN_ALWAYS;
             break;
         case Creation::CreateNew:
+        case Creation::CreateNewPrivate:
             disposition = CREATE_NEW;
             break;
     }

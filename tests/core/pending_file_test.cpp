@@ -182,5 +182,57 @@ TEST(PendingFileTest, WhereNoLockCanBeHadNoPassingFileIsLeft) {
 }
 #endif
 
+#ifndef _WIN32  // POSIX permission bits
+// The copy of a private book is written where others could find it: it is
+// private from its first byte, and takes its lasting permissions only once
+// complete.
+TEST(PendingFileTest, ACopyIsPrivateUntilCompleteThenTakesItsLastingPermissions) {
+    const TempFolder folder;
+    const auto modeOf = [](const fs::path& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_mode & 0777;
+    };
+    const auto passingFile = [&] {
+        for (const std::string& name : namesIn(folder.path())) {
+            if (name.starts_with(".juanzhi-")) {
+                return folder.file(name);
+            }
+        }
+        return fs::path();
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+
+    const ByteText book = folder.book("私.txt", "old");
+    ::chmod(folder.file("私.txt").c_str(), 0640);
+    struct Case {
+        const char* name;
+        const char* target;
+        bool overBook;
+        mode_t lasting;
+    };
+    const Case cases[] = {
+        {"over a book", "私.txt", true, 0640},
+        {"a new file", "新.txt", false, 0666 & ~mask},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto original =
+            platform::openFile(book, platform::Access::ReadOnly, platform::Creation::MustExist);
+        ASSERT_TRUE(original.file);
+        FileError why = FileError::None;
+        auto pending = PendingFile::create(folder.codePagePath(c.target), why);
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->append("new"), FileError::None);
+        EXPECT_EQ(modeOf(passingFile()), 0600u);
+        EXPECT_EQ(pending->complete(c.overBook ? &*original.file : nullptr), FileError::None);
+        EXPECT_EQ(modeOf(passingFile()), c.lasting);
+        EXPECT_EQ(pending->moveIntoPlace(), FileError::None);
+        EXPECT_EQ(modeOf(folder.file(c.target)), c.lasting);
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace juanzhi
