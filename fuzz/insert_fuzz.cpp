@@ -1,11 +1,10 @@
 // insertIntoBooks on one book. A plain-text book (nothing but 0x1A after
 // its stop) gets the content and CR LF right after its first LF (after its
-// last byte when it has none) and/or CR LF, the content and CR LF after its
-// last byte, in that order; any other book is reported and stays as it was,
-// and so is a book that is no text at all or cannot hold the content. Books
-// in another encoding than one read by pairs are left to the encodings'
-// tests.
-// No passing file is left behind.
+// text when it has none) and/or CR LF, the content and CR LF where its text
+// ends (in front of a run of end-of-text marks), in that order; any other book is reported and
+// stays as it was, and so is a book that is no text at all or cannot hold the content. Books in
+// another encoding than one read by pairs are left to the encodings' tests. No passing file is left
+// behind.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -22,15 +21,18 @@ using namespace fuzz;
 
 std::string naiveInsert(std::string book, juanzhi::InsertPlaces places, std::string_view content) {
     const std::string line = std::string(content) + "\r\n";
+    // Where the book's own text ends (in front of a run of end-of-text
+    // marks); the content may hold such a mark itself.
+    std::size_t textEnd = naiveTextLength(book);
     if (places.secondLine) {
         // After the first line break of the text; without one, where the
-        // text ends (in front of a run of end-of-text marks).
-        const std::size_t textEnd = naiveTextLength(book);
+        // text ends.
         const std::size_t lineBreak = naiveFind(book.substr(0, textEnd), "\n");
         book.insert(lineBreak == std::string::npos ? textEnd : lineBreak + 1, line);
+        textEnd += line.size();
     }
     if (places.endOfFile) {
-        book += "\r\n" + line;
+        book.insert(textEnd, "\r\n" + line);
     }
     return book;
 }

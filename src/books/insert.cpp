@@ -31,7 +31,8 @@ class InsertedBook {
           rule_(rule),
           line_(line),
           lineBreak_(lineBreak),
-          secondLineDue_(places.secondLine) {}
+          secondLineDue_(places.secondLine),
+          endLineDue_(places.endOfFile) {}
 
     // The book's text, in order: the second line goes in after the first
     // line break, or where the text ends when it has none.
@@ -55,9 +56,14 @@ class InsertedBook {
     // Bytes of the book outside its text (its mark, end-of-text marks).
     void copy(std::string_view bytes) { append(bytes); }
 
-    void end() {
-        append(lineBreak_);
-        append(line_);
+    // The end of the text: the line at the end goes here, in front of any
+    // end-of-text marks, which must stay the last bytes of a plain text.
+    void textEnded() {
+        if (endLineDue_) {
+            append(lineBreak_);
+            append(line_);
+            endLineDue_ = false;
+        }
     }
 
     FileError failure() const { return failed_; }
@@ -79,6 +85,7 @@ class InsertedBook {
     std::string_view line_;
     std::string_view lineBreak_;
     bool secondLineDue_;
+    bool endLineDue_;
     FileError failed_ = FileError::None;
 };
 
@@ -112,13 +119,16 @@ class InsertSink : public BookSink {
     }
     void mark(std::string_view bytes) override { book_->copy(bytes); }
     void text(std::string_view bytes, bool textEnds) override { book_->text(bytes, textEnds); }
-    void endMarks(std::string_view bytes) override { book_->copy(bytes); }
+    void endMarks(std::string_view bytes) override {
+        book_->textEnded();
+        book_->copy(bytes);
+    }
     bool stopped() const override { return book_->failure() != FileError::None; }
 
     // The new book once the whole book was read, or why not.
     BookChange finish(const BookReading& reading) {
-        if (!reading.problem && places_.endOfFile) {
-            book_->end();
+        if (!reading.problem) {
+            book_->textEnded();
         }
         BookChange change =
             BookChange::after(reading, std::nullopt, book_ ? book_->failure() : FileError::None);

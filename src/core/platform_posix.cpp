@@ -127,10 +127,12 @@ mode_t processUmask() {
     return mask;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+// Whether two paths name one entry's file, links not followed: a symbolic
+// link to a file is another file.
+bool sameEntryFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
@@ -384,7 +386,7 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
     // The target is the source itself: under its own name (or another link
     // of it), it already has that path; under another spelling of its name,
     // on a file system that ignores case, it takes that spelling.
-    if (result == FileError::AlreadyExists && sameFile(*source, *target)) {
+    if (result == FileError::AlreadyExists && sameEntryFile(*source, *target)) {
         return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
     }
     return result;

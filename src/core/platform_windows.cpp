@@ -172,9 +172,10 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // A handle that only asks what a file is (folders included), closed when
 // dropped.
 struct QueryHandle {
-    explicit QueryHandle(const std::wstring& path)
+    // `flags`: FILE_FLAG_OPEN_REPARSE_POINT for a link itself.
+    explicit QueryHandle(const std::wstring& path, DWORD flags = 0)
         : handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+                             FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)) {}
     ~QueryHandle() {
         if (handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
@@ -196,8 +197,9 @@ std::optional<FileIdentity> identityOf(HANDLE handle) {
         (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
-std::optional<FileIdentity> identityAt(const std::wstring& path) {
-    const QueryHandle file(path);
+// `ofLink`: a symbolic link's own identity, not its file's.
+std::optional<FileIdentity> identityAt(const std::wstring& path, bool ofLink = false) {
+    const QueryHandle file(path, ofLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     if (file.handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -501,8 +503,9 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
     // link of it) it already has that path; under another spelling of its
     // name, on a file system that ignores case, it takes that spelling,
     // which a plain move may leave as it was.
-    const auto sourceIdentity = identityAt(*source);
-    if (sourceIdentity && sourceIdentity == identityAt(*target)) {
+    // A symbolic link to it is another file, which the move must not replace.
+    const auto sourceIdentity = identityAt(*source, true);
+    if (sourceIdentity && sourceIdentity == identityAt(*target, true)) {
         return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
     }
     return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) ? FileError::None

@@ -111,7 +111,8 @@ TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
     const ByteText utf32Book = folder.book("utf32.txt", utf32);
     paths.push_back(utf32Book);
     expected.push_back({utf32Book, Problem::UnknownEncoding});
-    // A run of end-of-text marks at the end is no hindrance.
+    // A run of end-of-text marks at the end is no hindrance, and stays at
+    // the end: a line after it would make the book no plain text.
     const ByteText marked = folder.book("marked.txt", "title\x1A\x1A");
     paths.push_back(marked);
 
@@ -121,8 +122,10 @@ TEST(InsertIntoBooks, BooksThatAreNoPlainTextAreLeftAloneAndReported) {
         EXPECT_TRUE(readAll(paths[i]) == notText[i]) << i;
     }
     EXPECT_TRUE(readAll(utf32Book) == utf32);
-    EXPECT_EQ(readAll(marked), gbkBytes("title完\r\n\x1A\x1A\r\n完\r\n"));
+    EXPECT_EQ(readAll(marked), gbkBytes("title完\r\n\r\n完\r\n\x1A\x1A"));
     EXPECT_EQ(test::namesIn(folder.path()).size(), notText.size() + 2);
+    EXPECT_EQ(insertIntoBooks({marked}, {false, true}, gbk("又")), std::vector<Failure>{});
+    EXPECT_EQ(readAll(marked), gbkBytes("title完\r\n\r\n完\r\n\r\n又\r\n\x1A\x1A"));
 }
 
 #ifndef _WIN32  // a file-size limit in a forked child

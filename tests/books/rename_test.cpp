@@ -83,6 +83,24 @@ TEST_F(RenameBooks, TheSecondBookWithATakenTitleKeepsItsName) {
     EXPECT_EQ(contents("2.txt"), second);
 }
 
+// A symbolic link under the title's name is another file, even when it
+// points at the book: renaming onto it would rename nothing.
+TEST_F(RenameBooks, ALinkToTheBookUnderItsTitleIsATakenName) {
+    const std::string text = gbkBytes("《双书》\r\n正文");
+    const ByteText original = book("h4.txt", text);
+    std::error_code noLinks;
+    std::filesystem::create_symlink("h4.txt", folder.file("双书.txt"), noLinks);
+    if (noLinks) {
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    }
+    const auto results = renameBooks({original});
+
+    EXPECT_EQ(results[0].path, original);
+    EXPECT_EQ(results[0].problem, Problem::NameTaken);
+    EXPECT_EQ(contents("h4.txt"), text);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("双书.txt")));
+}
+
 TEST_F(RenameBooks, TitlesAreMendedAndNeverLeaveTheFolder) {
     std::filesystem::create_directory(folder.file("书"));
     const auto results = renameBooks({book("书/a.txt", "[../x:y]/\r\n")});
