@@ -31,6 +31,13 @@ class ConvertSink : public BookSink {
 
     std::optional<Problem> encoding(Encoding found) override {
         from_ = found;
+        if (from_ == to_ && to_ == Encoding{Charset::Gbk, false}) {
+            // A book taken for GBK from its start may hold GB18030's
+            // four-byte characters further on: only a reading of all of it
+            // tells whether it is GBK already.
+            checkOnly_ = true;
+            return std::nullopt;
+        }
         if (from_ == to_ || (!from_.byteOrderMark && !to_.byteOrderMark &&
                              sameBytesIn(from_.charset, to_.charset))) {
             done_ = true;  // nothing to write, nor to read
@@ -47,13 +54,23 @@ class ConvertSink : public BookSink {
         return std::nullopt;
     }
     void mark(std::string_view) override {}  // the new book has its own
-    void text(std::string_view bytes, bool) override { append(bytes); }
-    void endMarks(std::string_view bytes) override { append(bytes); }
+    void text(std::string_view bytes, bool) override {
+        if (!checkOnly_) {
+            append(bytes);
+        } else if (holdsFourByteCharacter(bytes)) {
+            problem_ = Problem::NotConvertible;
+        }
+    }
+    void endMarks(std::string_view bytes) override {
+        if (!checkOnly_) {
+            append(bytes);
+        }
+    }
     bool stopped() const override { return done_ || problem_ || written_ != FileError::None; }
 
     BookChange finish(const BookReading& reading) {
         BookChange change = BookChange::after(reading, problem_, written_);
-        if (!change.problem && !done_ && !sameBytes_) {
+        if (!change.problem && !done_ && !checkOnly_ && !sameBytes_) {
             change.file.emplace(std::move(*pending_));
         }
         return change;
@@ -74,6 +91,7 @@ class ConvertSink : public BookSink {
     Encoding to_;
     Encoding from_;
     bool done_ = false;
+    bool checkOnly_ = false;  // nothing to write, but all to read
     bool sameBytes_ = true;
     std::optional<Problem> problem_;
     FileError written_ = FileError::None;

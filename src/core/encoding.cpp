@@ -46,24 +46,6 @@ const Named& named(Encoding encoding) {
     return Names[0];
 }
 
-// GB18030's four-byte characters: a lead, then a digit, where GBK's pairs
-// never have one.
-bool holdsFourByteCharacter(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte < 0x80 || at + 1 >= bytes.size()) {
-            ++at;
-            continue;
-        }
-        const auto next = static_cast<unsigned char>(bytes[at + 1]);
-        if (next >= 0x30 && next <= 0x39) {
-            return true;
-        }
-        at += 2;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string_view byteOrderMarkOf(Charset charset) {
@@ -107,6 +89,22 @@ std::optional<Encoding> encodingNamed(std::string_view name) {
         }
     }
     return std::nullopt;
+}
+
+bool holdsFourByteCharacter(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80 || at + 1 >= bytes.size()) {
+            ++at;
+            continue;
+        }
+        const auto next = static_cast<unsigned char>(bytes[at + 1]);
+        if (next >= 0x30 && next <= 0x39) {
+            return true;
+        }
+        at += 2;
+    }
+    return false;
 }
 
 std::string_view encodingNames() {

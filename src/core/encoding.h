@@ -40,6 +40,10 @@ std::string_view encodingNames();
 // charset (a four-byte GB18030 character in GBK, a simplified one in Big5).
 // A mark is neither taken off nor added.
 std::optional<std::u16string> decodeText(Charset charset, std::string_view bytes);
+// Whether GB18030 bytes, walked from a character's start, hold a four-byte
+// character (a lead, then a digit, where GBK's pairs never have one): one
+// GBK has no place for.
+bool holdsFourByteCharacter(std::string_view bytes);
 std::optional<std::string> encodeText(Charset charset, std::u16string_view text);
 
 // A text in the program's code page put into `charset`; nothing when the

@@ -70,7 +70,18 @@ TEST(ConvertBooks, ABookTheEncodingCannotHoldStaysAsItWas) {
     EXPECT_EQ(convertBooks({broken}, {Charset::Gbk, false}),
               (std::vector<Failure>{{broken, Problem::MixedEncoding}}));
     EXPECT_TRUE(readAll(broken) == mixed);
-    EXPECT_EQ(test::namesIn(folder.path()).size(), 2U);
+    // GB18030 whose first four-byte character (‧) comes after what its
+    // start is judged by: no GBK, whatever its start says.
+    std::string late;
+    while (late.size() <= std::max<std::size_t>(BlockBytes, 16384) * 2) {
+        late += encoded(Charset::Gbk, "少年入山。");
+    }
+    late += "\x81\x36\xA6\x34";
+    const ByteText gb18030 = folder.book("gb18030.txt", late);
+    EXPECT_EQ(convertBooks({gb18030}, {Charset::Gbk, false}),
+              (std::vector<Failure>{{gb18030, Problem::NotConvertible}}));
+    EXPECT_TRUE(readAll(gb18030) == late);
+    EXPECT_EQ(test::namesIn(folder.path()).size(), 3U);
 }
 
 TEST(ReplaceInEncodings, ABookWhoseBytesLeaveItsEncodingIsLeftAlone) {
