@@ -82,6 +82,41 @@ class LineReader {
         return std::string(converted->bytes());
     }
 
+    // How many bytes whole characters take in GBK, so that the distance
+    // between headings is the same whatever encoding a book is in. A
+    // character GBK has no place for counts as GB18030 writes it.
+    std::int64_t gbkBytes(std::string_view part) const {
+        std::int64_t count = 0;
+        switch (rule_.charset()) {
+            case Charset::Utf8:
+                for (const char c : part) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    if ((byte & 0xC0) != 0x80) {
+                        count += byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : 2;
+                    }
+                }
+                return count;
+            case Charset::Utf16Le:
+            case Charset::Utf16Be: {
+                const bool little = rule_.charset() == Charset::Utf16Le;
+                for (std::size_t at = 0; at + 1 < part.size(); at += 2) {
+                    const auto unit = static_cast<unsigned>(
+                                          static_cast<unsigned char>(part[at + (little ? 1 : 0)]))
+                                          << 8 |
+                                      static_cast<unsigned char>(part[at + (little ? 0 : 1)]);
+                    // A surrogate pair counts once, by its first unit.
+                    count += unit < 0x80                       ? 1
+                             : unit >= 0xD800 && unit < 0xDC00 ? 4
+                             : unit >= 0xDC00 && unit < 0xE000 ? 0
+                                                               : 2;
+                }
+                return count;
+            }
+            default:  // GBK and GB18030 themselves, and Big5's pairs
+                return static_cast<std::int64_t>(part.size());
+        }
+    }
+
     bool isHeading(std::string_view line) const {
         if (native_) {
             return isChapterHeading(line);
@@ -112,7 +147,8 @@ class LineReader {
 };
 
 // The boundaries of the pieces: 0, the offset of every heading line at
-// least MinimumPieceBytes after the one kept before it, the book's size (as
+// least MinimumPieceBytes (counted as the same text in GBK) after the one
+// kept before it, the book's size (as
 // pruneBoundaries keeps them, pruned as they are found so that only the
 // kept ones are held). Lines are looked for after the book's byte-order
 // mark (`start` bytes). Nothing when the book cannot be read.
@@ -122,11 +158,15 @@ std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& 
                                                         const LineReader& lines,
                                                         std::int64_t start) {
     std::vector<std::int64_t> boundaries{0};
-    const auto heading = [&boundaries](std::int64_t offset) {
-        if (offset - boundaries.back() >= MinimumPieceBytes) {
+    std::int64_t keptGbk = 0;  // where the last kept boundary is, in GBK bytes of the text
+    const auto heading = [&](std::int64_t offset, std::int64_t gbkOffset) {
+        if (gbkOffset - keptGbk >= MinimumPieceBytes) {
             boundaries.push_back(offset);
+            keptGbk = gbkOffset;
         }
     };
+    std::int64_t lineGbk = 0;       // where the current line starts, in GBK bytes of the text
+    std::int64_t foldedWeight = 0;  // the GBK bytes of the part of it looked through
     std::string buffer;
     std::int64_t bufferOffset = start;  // where buffer[0] is in the book
     std::size_t lineStart = 0;
@@ -167,8 +207,11 @@ std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& 
         for (std::size_t lineEnd = lines.nextLineFeed(bytes, lineStart, at); lineEnd != NotFound;
              lineEnd = lines.nextLineFeed(bytes, lineStart, lineEnd + lineFeed)) {
             if (lineIsHeading(bytes.substr(lineStart, lineEnd - lineStart))) {
-                heading(lineOffset());
+                heading(lineOffset(), lineGbk);
             }
+            lineGbk += foldedWeight +
+                       lines.gbkBytes(bytes.substr(lineStart, lineEnd + lineFeed - lineStart));
+            foldedWeight = 0;
             lineStart = lineEnd + lineFeed;
             folded = 0;
             foldedGbk = 0;
@@ -187,6 +230,7 @@ std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& 
             foldedGbk +=
                 lines.addPart(*longLine, bytes.substr(lineStart, end - lineStart), foldedGbk);
             folded += end - lineStart;
+            foldedWeight += lines.gbkBytes(bytes.substr(lineStart, end - lineStart));
             bufferOffset += static_cast<std::int64_t>(end);
             buffer.erase(0, end);
             at = buffer.size() - std::min(buffer.size(), lineFeed - 1);
@@ -196,7 +240,7 @@ std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& 
     // The last line has no line break.
     if (lineStart < buffer.size() || longLine) {
         if (lineIsHeading(std::string_view(buffer).substr(lineStart))) {
-            heading(lineOffset());
+            heading(lineOffset(), lineGbk);
         }
     }
     boundaries.push_back(bufferOffset + static_cast<std::int64_t>(buffer.size()));

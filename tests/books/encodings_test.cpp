@@ -45,6 +45,13 @@ const std::vector<Book> Books{
      "《雪中行》作者：某人\r\n第一章 初入江湖\r\n　　天色已晚，少年入山。山中有一老人，名叫白石，"
      "他在山中等人。\r\n第二章 山中\r\n　　少年與老人對坐，老人不語，只是看天。\r\n",
      true},
+    // Chapters of 59 bytes in GBK, a byte short of a piece of their own,
+    // but longer in UTF-8 or UTF-16: the same pieces in every encoding.
+    {"HeadingsAByteTooClose",
+     "雪中行\r\n第一章\r\n天色已晚少年入山山中有一老人名叫白石他在山中等人a\r\n"
+     "第二章\r\n天色已晚少年入山山中有一老人名叫白石他在山中等人a\r\n"
+     "第三章\r\n天色已晚少年入山山中有一老人名叫白石他在山中等人a\r\n"
+     "第四章\r\n天色已晚少年入山山中有一老人名叫白石他在山中等人a\r\n"},
 };
 
 const std::vector<Encoding> Encodings{
