@@ -49,7 +49,14 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
             continue;
         }
         leftovers.beside(*path);
-        auto opened = openForWriting(*path, access);
+        // A book another run holds is waited for only once this run holds
+        // no lock of its own: two runs over the same books in opposite
+        // orders would otherwise each wait on a book the other holds.
+        auto opened = openForWriting(*path, access, std::chrono::milliseconds(0));
+        if (opened.error == FileError::Busy) {
+            group.commit();
+            opened = openForWriting(*path, access);
+        }
         if (!opened.file) {
             outcomes.known(i, refusal(opened.error), false);
             continue;

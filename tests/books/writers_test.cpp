@@ -105,6 +105,30 @@ TEST_F(TwoWriters, AMergeOverABookBeingChangedWaitsForTheChange) {
     EXPECT_EQ(readAll(book()), gbkBytes("乙\r\n"));
 }
 
+// Each run holds the locks of the books waiting in its group; one that
+// waited for a book the other holds while holding its own would have the
+// two wait on each other until each gave up on the other's books.
+TEST_F(TwoWriters, RunsOverTheSameBooksInOppositeOrdersBothFinish) {
+    constexpr int Books = 12;
+    std::vector<ByteText> books;
+    for (int i = 0; i < Books; ++i) {
+        books.push_back(folder.book("书" + std::to_string(i) + ".txt", gbkBytes("甲乙\r\n")));
+    }
+    const std::vector<ByteText> reversed(books.rbegin(), books.rend());
+    const auto [first, second] = runTogether(
+        [&] {
+            return static_cast<int>(replaceInBooks(books, gbk("甲"), gbk("丙")).failures.size());
+        },
+        [&] {
+            return static_cast<int>(replaceInBooks(reversed, gbk("乙"), gbk("丁")).failures.size());
+        });
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    for (const ByteText& book : books) {
+        EXPECT_EQ(readAll(book), gbkBytes("丙丁\r\n"));
+    }
+}
+
 TEST_F(TwoWriters, ABookListedTwiceIsChangedTwiceWithoutWaitingForItself) {
     folder.write("书.txt", gbkBytes("甲\r\n"));
     const std::vector<Failure> failures =
