@@ -639,8 +639,8 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         return false;
     }
     // Read as GBK, such bytes are odd: no character of GB2312's (nor its
-    // punctuation), and besides ASCII bytes alone between pairs, pairs GBK
-    // has no place for, or a lead byte left at the end.
+    // punctuation), and besides one to three ASCII bytes between pairs,
+    // pairs GBK has no place for, or a lead byte left at the end.
     std::size_t gb2312 = 0;
     bool lone = false;
     bool bad = false;
@@ -648,9 +648,11 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     while (at < head_.size()) {
         const unsigned char byte = bytes[at];
         if (byte < 0x80) {
-            lone = lone || (at > 0 && bytes[at - 1] >= 0x80 && at + 1 < head_.size() &&
-                            bytes[at + 1] >= 0x80);
-            ++at;
+            const std::size_t from = at;
+            while (at < head_.size() && bytes[at] < 0x80) {
+                ++at;
+            }
+            lone = lone || (from > 0 && at < head_.size() && at - from <= 3);
         } else if (at + 1 < head_.size()) {
             const unsigned char trail = bytes[at + 1];
             gb2312 += byte >= 0xA1 && byte <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 1 : 0;
