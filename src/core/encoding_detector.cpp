@@ -288,7 +288,7 @@ enum LeadRows : unsigned char {
 };
 constexpr unsigned RowsShift = 3;
 
-constexpr std::array<unsigned char, 256> TrailClasses = [] {
+constexpr std::array<unsigned char, 256> TrailFlags = [] {
     std::array<unsigned char, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned char& of = classes[byte];
@@ -303,7 +303,7 @@ constexpr std::array<unsigned char, 256> TrailClasses = [] {
     return classes;
 }();
 
-constexpr std::array<unsigned char, 256> LeadClasses = [] {
+constexpr std::array<unsigned char, 256> LeadFlags = [] {
     std::array<unsigned char, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned char& of = classes[byte];
@@ -337,10 +337,41 @@ enum PairField : unsigned {
     PastHangulField,
 };
 
-constexpr std::array<std::uint64_t, 64 * 128> PairIncrements = [] {
-    std::array<std::uint64_t, 64 * 128> increments{};
-    for (unsigned leadIs = 0; leadIs < 64; ++leadIs) {
-        for (unsigned trailIs = 0; trailIs < 128; ++trailIs) {
+// The combinations of flags that bytes have, numbered, so that the
+// increments of every pair fit in a table of 16 by 16.
+struct Numbered {
+    std::array<unsigned char, 256> of{};    // each byte's number
+    std::array<unsigned char, 16> flags{};  // each number's flags
+};
+
+constexpr Numbered numbered(const std::array<unsigned char, 256>& flags) {
+    Numbered result;
+    unsigned count = 0;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned number = 0;
+        while (number < count && result.flags[number] != flags[byte]) {
+            ++number;
+        }
+        if (number == count) {
+            if (count == result.flags.size()) {
+                throw "more combinations of flags than numbers";
+            }
+            result.flags[count++] = flags[byte];
+        }
+        result.of[byte] = static_cast<unsigned char>(number);
+    }
+    return result;
+}
+
+constexpr Numbered Leads = numbered(LeadFlags);
+constexpr Numbered Trails = numbered(TrailFlags);
+
+constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
+    std::array<std::uint64_t, 256> increments{};
+    for (unsigned lead = 0; lead < 16; ++lead) {
+        for (unsigned trail = 0; trail < 16; ++trail) {
+            const unsigned leadIs = Leads.flags[lead];
+            const unsigned trailIs = Trails.flags[trail];
             const bool big5 = (leadIs & Big5Lead) != 0 && (trailIs & Big5Trail) != 0;
             const bool big5Frequent = (leadIs & Big5Frequent) != 0;
             const bool gbFrequent = (leadIs & GbFrequent) != 0 && (trailIs & HighTrail) != 0;
@@ -352,7 +383,7 @@ constexpr std::array<std::uint64_t, 64 * 128> PairIncrements = [] {
             const auto field = [](bool set, PairField at) {
                 return set ? std::uint64_t{1} << (at * FieldBits) : 0;
             };
-            increments[leadIs << 7 | trailIs] =
+            increments[lead << 4 | trail] =
                 field((trailIs & BadTrail) != 0, BadField) |
                 field((trailIs & LowTrail) != 0, LowField) | field(!big5, NotBig5Field) |
                 field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
@@ -365,8 +396,8 @@ constexpr std::array<std::uint64_t, 64 * 128> PairIncrements = [] {
 }();
 
 std::uint64_t pairIncrement(unsigned char lead, unsigned char trail) {
-    return PairIncrements[static_cast<std::size_t>(LeadClasses[lead]) << 7U |
-                          static_cast<std::size_t>(TrailClasses[trail])];
+    return PairIncrements[static_cast<std::size_t>(Leads.of[lead]) << 4U |
+                          static_cast<std::size_t>(Trails.of[trail])];
 }
 
 // Adds `count` pairs whose increments sum to `packed`.
