@@ -12,6 +12,10 @@ namespace {
 constexpr std::string_view Utf32LeMark{"\xFF\xFE\x00\x00", 4};
 constexpr std::string_view Utf32BeMark{"\x00\x00\xFE\xFF", 4};
 
+// Zero bytes next to another that make a file data: UTF-16 text has one
+// only where a unit ending in zero meets one starting with it.
+constexpr std::uint64_t NulRunsOfData = 1024;
+
 // Units that a Chinese or Western text is made of, read as UTF-16.
 constexpr bool fitsText(char16_t unit) {
     return unit == 0x09 || unit == 0x0A || unit == 0x0D || unit == 0x1A ||
@@ -522,7 +526,7 @@ bool EncodingDetector::decided() const {
     // taken for UTF-16's.
     return (start_.size() >= 4 && markedResult().certainty == Certainty::Marked) ||
            (zeros > 0 && bytes_ >= 16384) || nonAscii_ >= 4096 ||
-           (controls_ >= 64 && bytes_ >= 4096) || zeroRuns_ >= 1024;
+           (controls_ >= 64 && bytes_ >= 4096) || zeroRuns_ >= NulRunsOfData;
 }
 
 Detection EncodingDetector::markedResult() const {
@@ -581,7 +585,12 @@ Detection EncodingDetector::result(bool complete) const {
         }
         // Many zero bytes: UTF-16 out of step (a byte lost or added) when
         // they stand alone, as in UTF-16; data when they come in runs. A
-        // few NULs in a text make it no plain text, as jobs then say.
+        // few NULs in a text make it no plain text, as jobs then say. A
+        // KiB of runs is data however much text follows, as decided()
+        // takes it.
+        if (zeroRuns_ >= NulRunsOfData) {
+            return {{}, Certainty::Likely, Unreadable::Binary};
+        }
         if (zeros >= 4 && zeros * 100 >= bytes_) {
             return {{},
                     Certainty::Likely,

@@ -295,7 +295,11 @@ TEST(DetectNoText, DecidesEarlyAsTheWholeFile) {
     for (const File& file :
          {File{"random bytes", noise, Unreadable::Binary},
           File{"zeros", std::string(std::size_t{4} << 20, '\0'), Unreadable::Binary},
-          File{"UTF-32", repeated(utf32, std::size_t{4} << 20), Unreadable::Utf32}}) {
+          File{"UTF-32", repeated(utf32, std::size_t{4} << 20), Unreadable::Utf32},
+          File{"zeros, then text",
+               std::string(4096, '\0') +
+                   repeated(encoded(Charset::Gbk, Chapter), std::size_t{1} << 20),
+               Unreadable::Binary}}) {
         SCOPED_TRACE(file.name);
         EXPECT_EQ(detectEncoding(file.bytes, true).unreadable, file.unreadable);
         // Small parts, so that it is decided where it first can be.
