@@ -443,11 +443,11 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
             if (at == size) {
                 break;
             }
-            // A high byte between ASCII letters, as Western code pages
-            // write an accented letter: GBK reads it with the letter after
-            // it, and almost never so after a letter.
+            // A high byte alone after an ASCII letter, as Western code
+            // pages write an accented letter: GBK reads it with the ASCII
+            // byte after it, and almost never has a lead after a letter.
             if (letterBefore_ && at + 1 < size) {
-                counts.latin += bytes[at] >= 0x81 && bytes[at] != 0xFF && isLetter(bytes[at + 1]);
+                counts.latin += bytes[at] >= 0x81 && bytes[at] != 0xFF && bytes[at + 1] < 0x80;
                 letterBefore_ = false;
             }
             // A run of whole pairs: the common case, counted without the
@@ -494,7 +494,7 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
             break;
         case 1: {
             pairState_ = 0;
-            counts.latin += leadAfterLetter_ && isLetter(byte);
+            counts.latin += leadAfterLetter_ && byte < 0x80;
             leadAfterLetter_ = false;
             if (byte >= 0x30 && byte <= 0x39) {
                 pairState_ = 2;
@@ -633,9 +633,9 @@ Detection EncodingDetector::result(bool complete) const {
     // with trails 0x40-0x7E). Hangul syllables take leads B0-C8 only, where
     // GB2312 puts the characters read a to ru: Chinese has a good third of
     // its characters past them. Western code pages put an accented letter
-    // between two others, where GBK text hardly ever has a lead.
-    const bool japanese = (counts.kana >= 4 && counts.kana * 5 >= counts.pairs) ||
-                          (counts.eucKana >= 4 && counts.eucKana * 5 >= counts.pairs &&
+    // alone after another letter, where GBK text hardly ever has a lead.
+    const bool japanese = (counts.kana >= 4 && counts.kana * 10 >= counts.pairs) ||
+                          (counts.eucKana >= 4 && counts.eucKana * 10 >= counts.pairs &&
                            counts.lowTrails * 20 < counts.pairs);
     const bool korean = counts.pairs >= 32 && counts.hangul * 4 >= counts.pairs * 3 &&
                         counts.pastHangul * 32 <= counts.hangul;

@@ -38,7 +38,7 @@ struct Detection {
 // zero bytes, then UTF-8 when every byte fits it and some text is not
 // ASCII (damaged UTF-8 when nearly every one does), then Big5 where its
 // byte pairs clearly fit it; text whose pairs are kana or Hangul, or whose
-// high bytes stand alone between letters, is no Chinese; otherwise GBK.
+// high bytes stand alone after letters, is no Chinese; otherwise GBK.
 class EncodingDetector {
   public:
     void feed(std::string_view bytes);
@@ -63,7 +63,7 @@ class EncodingDetector {
         std::uint64_t eucKana = 0;     // EUC-JP's (and GB2312's) rows of kana
         std::uint64_t hangul = 0;      // where EUC-KR's Hangul lies: B0A1-C8FE
         std::uint64_t pastHangul = 0;  // leads C9-FE, half of GB2312's first level
-        std::uint64_t latin = 0;       // a lead after an ASCII letter, a letter its trail
+        std::uint64_t latin = 0;       // a lead after an ASCII letter, ASCII its trail
     };
 
     // Each reading of a part, walked on its own.

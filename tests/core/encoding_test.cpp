@@ -17,6 +17,7 @@ namespace {
 
 using testing::encoded;
 using testing::FrenchWindows1252;
+using testing::ItalianWindows1252;
 using testing::JapaneseEucJp;
 using testing::JapaneseShiftJis;
 using testing::KoreanEucKr;
@@ -207,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"JapaneseEucJp", JapaneseEucJp, true, {}, Unreadable::NotChinese},
         Sample{"KoreanEucKr", KoreanEucKr, true, {}, Unreadable::NotChinese},
         Sample{"FrenchWindows1252", FrenchWindows1252, true, {}, Unreadable::NotChinese},
+        Sample{"ItalianWindows1252", ItalianWindows1252, true, {}, Unreadable::NotChinese},
         Sample{"GbkTraditionalPage", encoded(Charset::Gbk, Traditional), true, Gbk},
         Sample{"GbkTraditionalBook", repeated(encoded(Charset::Gbk, Traditional), 65536), true,
                Gbk},

@@ -131,4 +131,16 @@ inline const std::string FrenchWindows1252 =
     "attendait.\r"
     "\n";
 
+// Italian prose in Windows-1252: its accents end words.
+inline const std::string ItalianWindows1252 =
+    "Nevicava sulla valle da giorni. Il ragazzo arriv\xF2 alla locanda a sera, stanco per"
+    " la lunga marcia nel bosco. Il padrone, un vecchio dai capelli bianchi, sedeva accan"
+    "to al fuoco e beveva il suo t\xE8 in silenzio. Gli chiese da dove venisse, perch\xE9"
+    " nessuno passava di l\xEC in quella stagione. Il ragazzo rispose che veniva dal paes"
+    "e dietro la montagna e che doveva andare in citt\xE0, dove sua madre era malata. Il "
+    "vecchio annu\xEC e gli port\xF2 una scodella di zuppa calda. Fuori la tempesta era s"
+    "empre pi\xF9 forte; la strada non si vedeva pi\xF9. Cos\xEC il ragazzo rest\xF2 l\xEC"
+    " fino all'alba, ma non riusc\xEC a dormire: domani avrebbe dovuto attraversare il pa"
+    "sso.\r\n";
+
 }  // namespace juanzhi::testing
