@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -224,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A UTF-8 book with one byte overwritten, lost or added, in its first
-// character, in the part a job reads to find its encoding, or past it: read
-// whole, it is
-// damaged UTF-8; read until decided, UTF-8 or damaged, never GBK.
+// character, in the part a job reads to find its encoding, or past it:
+// read whole, it is damaged UTF-8; read until decided, UTF-8 or damaged,
+// never GBK.
 TEST(DetectDamagedUtf8, OneBadByteAnywhere) {
     struct Damage {
         const char* name;
