@@ -12,6 +12,10 @@ namespace {
 constexpr std::string_view Utf32LeMark{"\xFF\xFE\x00\x00", 4};
 constexpr std::string_view Utf32BeMark{"\x00\x00\xFE\xFF", 4};
 
+// Zero bytes next to another that make a file data: UTF-16 text has one
+// only where a unit ending in zero meets one starting with it.
+constexpr std::uint64_t NulRunsOfData = 1024;
+
 // Units that a Chinese or Western text is made of, read as UTF-16.
 constexpr bool fitsText(char16_t unit) {
     return unit == 0x09 || unit == 0x0A || unit == 0x0D || unit == 0x1A ||
@@ -204,39 +208,57 @@ void EncodingDetector::readUnits(const unsigned char* bytes, std::size_t size,
 
 void EncodingDetector::readUtf8(const unsigned char* bytes, std::size_t size) {
     std::size_t at = 0;
-    // A character begun in the part before.
-    for (; at < size && utf8Valid_ && utf8Needed_ > 0; ++at) {
-        readUtf8Byte(bytes[at]);
-    }
-    if (!utf8Valid_ || at == size) {
-        return;
-    }
-    const std::string_view rest(reinterpret_cast<const char*>(bytes) + at, size - at);
-    // What follows the whole characters is the start of one, or no UTF-8.
-    for (std::size_t tail = at + utf8WellFormedPrefix(rest); tail < size && utf8Valid_; ++tail) {
-        readUtf8Byte(bytes[tail]);
+    while (at < size && !utf8RuledOut_) {
+        // A character begun before, or after a break, byte by byte.
+        for (; at < size && utf8Needed_ > 0 && !utf8RuledOut_; ++at) {
+            readUtf8Byte(bytes[at], bytes_ + at);
+        }
+        if (at == size || utf8RuledOut_) {
+            return;
+        }
+        const std::string_view rest(reinterpret_cast<const char*>(bytes) + at, size - at);
+        at += utf8WellFormedPrefix(rest);
+        // What follows the whole characters is the start of one, cut by
+        // the part's end, or a break.
+        if (at < size) {
+            readUtf8Byte(bytes[at], bytes_ + at);
+            ++at;
+        }
     }
 }
 
-void EncodingDetector::readUtf8Byte(unsigned char byte) {
-    if (utf8Needed_ == 0) {
-        if (byte < 0x80) {
+void EncodingDetector::readUtf8Byte(unsigned char byte, std::uint64_t at) {
+    if (utf8Needed_ > 0) {
+        if (byte >= utf8Low_ && byte <= utf8High_) {
+            --utf8Needed_;
+            ++utf8Seen_;
+            utf8Low_ = 0x80, utf8High_ = 0xBF;
             return;
         }
-        utf8Needed_ = static_cast<int>(utf8SequenceLength(byte)) - 1;
-        if (utf8Needed_ < 0) {
-            utf8Valid_ = false;
-            utf8Needed_ = 0;
-            return;
+        // The character broke off: its bytes so far are bad, and this one
+        // starts afresh.
+        utf8BadBytes_ += static_cast<std::uint64_t>(utf8Seen_);
+        ++utf8Breaks_;
+        utf8Needed_ = 0;
+    }
+    if (byte >= 0x80) {
+        const int needed = static_cast<int>(utf8SequenceLength(byte)) - 1;
+        if (needed <= 0) {
+            ++utf8BadBytes_;
+            ++utf8Breaks_;
+        } else {
+            utf8Needed_ = needed;
+            utf8Seen_ = 1;
+            const SecondBytes allowed = utf8SecondBytes(byte);
+            utf8Low_ = allowed.low;
+            utf8High_ = allowed.high;
         }
-        const SecondBytes allowed = utf8SecondBytes(byte);
-        utf8Low_ = allowed.low;
-        utf8High_ = allowed.high;
-    } else if (byte < utf8Low_ || byte > utf8High_) {
-        utf8Valid_ = false;
-    } else {
-        --utf8Needed_;
-        utf8Low_ = 0x80, utf8High_ = 0xBF;
+    }
+    // Other text breaks every few bytes: past a break in every 256 bytes,
+    // it is no UTF-8, damaged or not, and is walked no further.
+    if (utf8Breaks_ >= 16 && utf8Breaks_ * 256 > at + 1) {
+        utf8RuledOut_ = true;
+        utf8Needed_ = 0;
     }
 }
 
@@ -244,20 +266,33 @@ namespace {
 
 // What a byte says as the second of a pair.
 enum TrailClass : unsigned char {
-    BadTrail = 1,   // no GBK character ends so
-    LowTrail = 2,   // 0x40-0x7E
-    Big5Trail = 4,  // a Big5 character may end so
-    HighTrail = 8,  // 0xA1 and above
+    BadTrail = 1,        // no GBK character ends so
+    LowTrail = 2,        // 0x40-0x7E
+    Big5Trail = 4,       // a Big5 character may end so
+    HighTrail = 8,       // 0xA1 and above
+    HiraganaTrail = 16,  // 0x9F-0xF1: Shift-JIS hiragana, after 0x82
+    KatakanaTrail = 32,  // 0x40-0x96: Shift-JIS katakana, after 0x83
+    EucKanaTrail = 64,   // 0xA1-0xF6: EUC-JP kana, after 0xA4 and 0xA5
 };
 
-// What a byte says as the first of a pair.
+// What a byte says as the first of a pair: flags, and in the top three
+// bits the rows of other scripts' code pages it leads.
 enum LeadClass : unsigned char {
     Big5Lead = 1,      // A1-F9
     Big5Frequent = 2,  // A4-C6: Big5's frequent characters, A440-C67E
     GbFrequent = 4,    // B0-D7: GB2312's first level, B0A1-D7FE
 };
+enum LeadRows : unsigned char {
+    OtherRows,
+    HiraganaRow,     // 0x82 in Shift-JIS
+    KatakanaRow,     // 0x83 in Shift-JIS
+    EucKanaRows,     // 0xA4, 0xA5 in EUC-JP
+    HangulRows,      // 0xB0-0xC8 in EUC-KR
+    PastHangulRows,  // 0xC9-0xFE
+};
+constexpr unsigned RowsShift = 3;
 
-constexpr std::array<unsigned char, 256> TrailClasses = [] {
+constexpr std::array<unsigned char, 256> TrailFlags = [] {
     std::array<unsigned char, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned char& of = classes[byte];
@@ -265,50 +300,108 @@ constexpr std::array<unsigned char, 256> TrailClasses = [] {
         of |= byte >= 0x40 && byte <= 0x7E ? LowTrail : 0;
         of |= (byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1 ? Big5Trail : 0;
         of |= byte >= 0xA1 ? HighTrail : 0;
+        of |= byte >= 0x9F && byte <= 0xF1 ? HiraganaTrail : 0;
+        of |= byte >= 0x40 && byte <= 0x96 ? KatakanaTrail : 0;
+        of |= byte >= 0xA1 && byte <= 0xF6 ? EucKanaTrail : 0;
     }
     return classes;
 }();
 
-constexpr std::array<unsigned char, 256> LeadClasses = [] {
+constexpr std::array<unsigned char, 256> LeadFlags = [] {
     std::array<unsigned char, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned char& of = classes[byte];
         of |= byte >= 0xA1 && byte <= 0xF9 ? Big5Lead : 0;
         of |= byte >= 0xA4 && byte <= 0xC6 ? Big5Frequent : 0;
         of |= byte >= 0xB0 && byte <= 0xD7 ? GbFrequent : 0;
+        const LeadRows rows = byte == 0x82                   ? HiraganaRow
+                              : byte == 0x83                 ? KatakanaRow
+                              : byte == 0xA4 || byte == 0xA5 ? EucKanaRows
+                              : byte >= 0xB0 && byte <= 0xC8 ? HangulRows
+                              : byte >= 0xC9 && byte != 0xFF ? PastHangulRows
+                                                             : OtherRows;
+        of |= static_cast<unsigned char>(rows << RowsShift);
     }
     return classes;
 }();
 
-// What a GBK or Big5 pair adds to the counts, packed in fields of twelve
-// bits: a run of pairs is summed with one addition each.
-constexpr unsigned FieldBits = 12;
+// What a GBK or Big5 pair adds to the counts, packed in fields of seven
+// bits: a run of pairs is summed with one lookup and one addition each.
+constexpr unsigned FieldBits = 7;
 constexpr std::uint64_t MostPacked = (1U << FieldBits) - 1;  // pairs before a field could overflow
-enum PairField : unsigned { BadField, LowField, NotBig5Field, Big5OnlyField, GbOnlyField };
+enum PairField : unsigned {
+    BadField,
+    LowField,
+    NotBig5Field,
+    Big5OnlyField,
+    GbOnlyField,
+    KanaField,
+    EucKanaField,
+    HangulField,
+    PastHangulField,
+};
 
-constexpr std::array<std::uint64_t, 128> PairIncrements = [] {
-    std::array<std::uint64_t, 128> increments{};
-    for (unsigned leadIs = 0; leadIs < 8; ++leadIs) {
-        for (unsigned trailIs = 0; trailIs < 16; ++trailIs) {
+// The combinations of flags that bytes have, numbered, so that the
+// increments of every pair fit in a table of 16 by 16.
+struct Numbered {
+    std::array<unsigned char, 256> of{};    // each byte's number
+    std::array<unsigned char, 16> flags{};  // each number's flags
+};
+
+constexpr Numbered numbered(const std::array<unsigned char, 256>& flags) {
+    Numbered result;
+    unsigned count = 0;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned number = 0;
+        while (number < count && result.flags[number] != flags[byte]) {
+            ++number;
+        }
+        if (number == count) {
+            if (count == result.flags.size()) {
+                throw "more combinations of flags than numbers";
+            }
+            result.flags[count++] = flags[byte];
+        }
+        result.of[byte] = static_cast<unsigned char>(number);
+    }
+    return result;
+}
+
+constexpr Numbered Leads = numbered(LeadFlags);
+constexpr Numbered Trails = numbered(TrailFlags);
+
+constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
+    std::array<std::uint64_t, 256> increments{};
+    for (unsigned lead = 0; lead < 16; ++lead) {
+        for (unsigned trail = 0; trail < 16; ++trail) {
+            const unsigned leadIs = Leads.flags[lead];
+            const unsigned trailIs = Trails.flags[trail];
             const bool big5 = (leadIs & Big5Lead) != 0 && (trailIs & Big5Trail) != 0;
             const bool big5Frequent = (leadIs & Big5Frequent) != 0;
             const bool gbFrequent = (leadIs & GbFrequent) != 0 && (trailIs & HighTrail) != 0;
+            const auto rows = static_cast<LeadRows>(leadIs >> RowsShift);
+            const bool kana = (rows == HiraganaRow && (trailIs & HiraganaTrail) != 0) ||
+                              (rows == KatakanaRow && (trailIs & KatakanaTrail) != 0);
+            const bool hangul =
+                rows == HangulRows && (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
             const auto field = [](bool set, PairField at) {
                 return set ? std::uint64_t{1} << (at * FieldBits) : 0;
             };
-            increments[leadIs << 4 | trailIs] =
+            increments[lead << 4 | trail] =
                 field((trailIs & BadTrail) != 0, BadField) |
                 field((trailIs & LowTrail) != 0, LowField) | field(!big5, NotBig5Field) |
                 field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
-                field(big5 && gbFrequent && !big5Frequent, GbOnlyField);
+                field(big5 && gbFrequent && !big5Frequent, GbOnlyField) | field(kana, KanaField) |
+                field(rows == EucKanaRows && (trailIs & EucKanaTrail) != 0, EucKanaField) |
+                field(hangul, HangulField) | field(rows == PastHangulRows, PastHangulField);
         }
     }
     return increments;
 }();
 
 std::uint64_t pairIncrement(unsigned char lead, unsigned char trail) {
-    return PairIncrements[static_cast<std::size_t>(LeadClasses[lead]) << 4U |
-                          static_cast<std::size_t>(TrailClasses[trail])];
+    return PairIncrements[static_cast<std::size_t>(Leads.of[lead]) << 4U |
+                          static_cast<std::size_t>(Trails.of[trail])];
 }
 
 // Adds `count` pairs whose increments sum to `packed`.
@@ -321,6 +414,14 @@ void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
     counts.notBig5 += field(NotBig5Field);
     counts.big5Only += field(Big5OnlyField);
     counts.gbOnly += field(GbOnlyField);
+    counts.kana += field(KanaField);
+    counts.eucKana += field(EucKanaField);
+    counts.hangul += field(HangulField);
+    counts.pastHangul += field(PastHangulField);
+}
+
+bool isLetter(unsigned char byte) {
+    return (byte | 0x20U) >= 'a' && (byte | 0x20U) <= 'z';
 }
 
 }  // namespace
@@ -333,10 +434,21 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
     std::uint64_t packedPairs = 0;
     for (std::size_t at = 0; at < size;) {
         if (pairState_ == 0) {
-            // ASCII between characters: nothing to count.
+            // ASCII between characters: nothing to count but its last byte.
+            const std::size_t asciiFrom = at;
             at = asciiRunEnd(bytes, at, size);
+            if (at > asciiFrom) {
+                letterBefore_ = isLetter(bytes[at - 1]);
+            }
             if (at == size) {
                 break;
+            }
+            // A high byte alone after an ASCII letter, as Western code
+            // pages write an accented letter: GBK reads it with the ASCII
+            // byte after it, and almost never has a lead after a letter.
+            if (letterBefore_ && at + 1 < size) {
+                counts.latin += bytes[at] >= 0x81 && bytes[at] != 0xFF && bytes[at + 1] < 0x80;
+                letterBefore_ = false;
             }
             // A run of whole pairs: the common case, counted without the
             // walk.
@@ -357,6 +469,7 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
                 break;
             }
             if (bytes[at] < 0x80) {
+                letterBefore_ = isLetter(bytes[at]);
                 ++at;
                 continue;
             }
@@ -374,17 +487,22 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
                 ++counts.badPairs;
             } else if (byte > 0x80) {
                 lead_ = byte;
+                leadAfterLetter_ = letterBefore_;
                 pairState_ = 1;
             }
+            letterBefore_ = isLetter(byte);
             break;
-        case 1:
+        case 1: {
             pairState_ = 0;
+            counts.latin += leadAfterLetter_ && byte < 0x80;
+            leadAfterLetter_ = false;
             if (byte >= 0x30 && byte <= 0x39) {
                 pairState_ = 2;
                 break;
             }
             addPairs(pairIncrement(lead_, byte), 1, counts);
             break;
+        }
         case 2:
             pairState_ = byte >= 0x81 && byte <= 0xFE ? 3 : 0;
             counts.badPairs += pairState_ == 0 ? 1 : 0;
@@ -402,11 +520,16 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
 
 bool EncodingDetector::decided() const {
     const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
-    return (start_.size() >= 4 && result(false).certainty == Certainty::Marked) ||
-           (zeros > 0 && bytes_ >= 16384) || nonAscii_ >= 4096 || controls_ >= 64;
+    // Runs of NUL and control bytes are no text, and no text that follows
+    // them makes them one: a file of them is not read to its end. Before a
+    // few KiB, a handful of zero bytes among the controls could still be
+    // taken for UTF-16's.
+    return (start_.size() >= 4 && markedResult().certainty == Certainty::Marked) ||
+           (zeros > 0 && bytes_ >= 16384) || nonAscii_ >= 4096 ||
+           (controls_ >= 64 && bytes_ >= 4096) || zeroRuns_ >= NulRunsOfData;
 }
 
-Detection EncodingDetector::result(bool complete) const {
+Detection EncodingDetector::markedResult() const {
     const std::string_view start = start_;
     if (start.starts_with(Utf32LeMark) || start.starts_with(Utf32BeMark)) {
         return {{}, Certainty::Marked, Unreadable::Utf32};
@@ -422,6 +545,13 @@ Detection EncodingDetector::result(bool complete) const {
     }
     if (start.starts_with(byteOrderMarkOf(Charset::Gb18030))) {
         return {{Charset::Gb18030, true}, Certainty::Marked};
+    }
+    return {};
+}
+
+Detection EncodingDetector::result(bool complete) const {
+    if (const Detection marked = markedResult(); marked.certainty == Certainty::Marked) {
+        return marked;
     }
 
     const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
@@ -455,7 +585,12 @@ Detection EncodingDetector::result(bool complete) const {
         }
         // Many zero bytes: UTF-16 out of step (a byte lost or added) when
         // they stand alone, as in UTF-16; data when they come in runs. A
-        // few NULs in a text make it no plain text, as jobs then say.
+        // few NULs in a text make it no plain text, as jobs then say. A
+        // KiB of runs is data however much text follows, as decided()
+        // takes it.
+        if (zeroRuns_ >= NulRunsOfData) {
+            return {{}, Certainty::Likely, Unreadable::Binary};
+        }
         if (zeros >= 4 && zeros * 100 >= bytes_) {
             return {{},
                     Certainty::Likely,
@@ -472,23 +607,104 @@ Detection EncodingDetector::result(bool complete) const {
     // A few GBK characters may happen to be UTF-8; Chinese in UTF-8 is
     // three bytes a character.
     const bool utf8Whole = !complete || utf8Needed_ == 0;
-    if (utf8Valid_ && (utf8Wide_ || nonAscii_ >= 16)) {
+    if (!utf8RuledOut_ && utf8Breaks_ == 0 && (utf8Wide_ || nonAscii_ >= 16)) {
         return {{Charset::Utf8, false}, utf8Whole ? Certainty::Sure : Certainty::Likely};
     }
-    if (pairCounts_.fourBytes > 0 && pairCounts_.badPairs == 0) {
+    // UTF-8 with a byte lost, added or overwritten: nearly every other
+    // byte still in whole characters, which GBK text forms only now and
+    // then. Written as anything, it would be damaged further.
+    if (!utf8RuledOut_ && utf8Breaks_ > 0 && utf8BadBytes_ * 32 <= nonAscii_) {
+        return {{}, Certainty::Likely, Unreadable::DamagedUtf8};
+    }
+    const PairCounts& counts = pairCounts_;
+    if (counts.fourBytes > 0 && counts.badPairs == 0) {
         return {{Charset::Gb18030, false}, Certainty::Sure};
     }
     // Big5 puts two characters in five, and its punctuation, on second
     // bytes 0x40-0x7E, which GBK's frequent characters never use; it has
     // no pairs in GBK's first rows, which GBK's own extra characters fill;
     // and its text falls in its frequent block far more than in GB2312's.
-    if (pairCounts_.pairs >= 4 && pairCounts_.notBig5 == 0 && pairCounts_.badPairs == 0 &&
-        pairCounts_.lowTrails * 5 >= pairCounts_.pairs &&
-        pairCounts_.big5Only >= 2 * pairCounts_.gbOnly + 2) {
+    if (counts.pairs >= 4 && counts.notBig5 == 0 && counts.badPairs == 0 &&
+        counts.lowTrails * 5 >= counts.pairs && counts.big5Only >= 2 * counts.gbOnly + 2) {
         return {{Charset::Big5, false}, Certainty::Likely};
     }
-    return {{Charset::Gbk, false},
-            pairCounts_.pairs >= 16 ? Certainty::Likely : Certainty::Assumed};
+    // Japanese writes every other word in kana, which Chinese never uses
+    // (EUC-JP's rows of it are GB2312's, where Big5 puts frequent hanzi
+    // with trails 0x40-0x7E). Hangul syllables take leads B0-C8 only, where
+    // GB2312 puts the characters read a to ru: Chinese has a good third of
+    // its characters past them. Western code pages put an accented letter
+    // alone after another letter, where GBK text hardly ever has a lead.
+    const bool japanese = (counts.kana >= 4 && counts.kana * 10 >= counts.pairs) ||
+                          (counts.eucKana >= 4 && counts.eucKana * 10 >= counts.pairs &&
+                           counts.lowTrails * 20 < counts.pairs);
+    const bool korean = counts.pairs >= 32 && counts.hangul * 4 >= counts.pairs * 3 &&
+                        counts.pastHangul * 32 <= counts.hangul;
+    const bool western = counts.latin >= 4 && counts.latin * 4 >= counts.pairs;
+    if (japanese || korean || western) {
+        return {{}, Certainty::Likely, Unreadable::NotChinese};
+    }
+    if (utf16WithoutZeros(complete)) {
+        return {{}, Certainty::Assumed, Unreadable::Unknown};
+    }
+    return {{Charset::Gbk, false}, counts.pairs >= 16 ? Certainty::Likely : Certainty::Assumed};
+}
+
+bool EncodingDetector::utf16WithoutZeros(bool complete) const {
+    // A text without a zero byte is UTF-16 only if it is short and all
+    // Chinese characters; the bytes before the first zero are kept while
+    // it is short.
+    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
+    if (zeros > 0 || unitsState_ != UnitsState::Pending || (complete && head_.size() % 2 != 0)) {
+        return false;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(head_.data());
+    const std::size_t units = head_.size() / 2;
+    const auto& fits = textUnitBits();
+    const auto fitting = [&fits](unsigned unit) { return (fits[unit / 64] >> (unit % 64)) & 1U; };
+    std::size_t little = 0;
+    std::size_t big = 0;
+    std::size_t littleHanzi = 0;
+    std::size_t bigHanzi = 0;
+    for (std::size_t at = 0; at < units; ++at) {
+        const unsigned first = bytes[2 * at];
+        const unsigned second = bytes[2 * at + 1];
+        little += fitting(first | second << 8U);
+        big += fitting(first << 8U | second);
+        littleHanzi += second >= 0x4E && second <= 0x9F ? 1 : 0;
+        bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
+    }
+    const bool utf16 = units >= 2 && ((little == units && littleHanzi * 2 >= units) ||
+                                      (big == units && bigHanzi * 2 >= units));
+    if (!utf16) {
+        return false;
+    }
+    // Read as GBK, such bytes are odd: no character of GB2312's (nor its
+    // punctuation), and besides one to three ASCII bytes between pairs,
+    // pairs GBK has no place for, or a lead byte left at the end.
+    std::size_t gb2312 = 0;
+    bool lone = false;
+    bool bad = false;
+    std::size_t at = 0;
+    while (at < head_.size()) {
+        const unsigned char byte = bytes[at];
+        if (byte < 0x80) {
+            const std::size_t from = at;
+            while (at < head_.size() && bytes[at] < 0x80) {
+                ++at;
+            }
+            lone = lone || (from > 0 && at < head_.size() && at - from <= 3);
+        } else if (at + 1 < head_.size()) {
+            const unsigned char trail = bytes[at + 1];
+            gb2312 += byte >= 0xA1 && byte <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 1 : 0;
+            bad = bad || byte == 0x80 || byte == 0xFF || trail < 0x40 || trail == 0x7F ||
+                  trail == 0xFF;
+            at += 2;
+        } else {
+            bad = bad || complete;
+            ++at;
+        }
+    }
+    return gb2312 == 0 && (lone || bad);
 }
 
 Detection detectEncoding(std::string_view bytes, bool complete) {

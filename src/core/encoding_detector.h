@@ -22,6 +22,9 @@ enum class Unreadable {
     Binary,        // control bytes or runs of NUL: no text
     Utf32,         // UTF-32 (mark or pattern)
     DamagedUtf16,  // UTF-16's pattern of zero bytes, broken
+    DamagedUtf8,   // UTF-8 but for a few bytes that break it
+    NotChinese,    // Japanese, Korean or Western text in its own code page
+    Unknown,       // too short to tell, and odd as GBK
 };
 
 struct Detection {
@@ -33,7 +36,9 @@ struct Detection {
 // Finds a book's encoding from its bytes, fed in order from its start in
 // parts of any size. A mark decides; otherwise UTF-16 by its pattern of
 // zero bytes, then UTF-8 when every byte fits it and some text is not
-// ASCII, then Big5 where its byte pairs clearly fit it, and otherwise GBK.
+// ASCII (damaged UTF-8 when nearly every one does), then Big5 where its
+// byte pairs clearly fit it; text whose pairs are kana or Hangul, or whose
+// high bytes stand alone after letters, is no Chinese; otherwise GBK.
 class EncodingDetector {
   public:
     void feed(std::string_view bytes);
@@ -48,12 +53,17 @@ class EncodingDetector {
     // GBK and Big5, walked by pairs.
     struct PairCounts {
         std::uint64_t pairs = 0;
-        std::uint64_t lowTrails = 0;  // second byte 0x40-0x7E
-        std::uint64_t notBig5 = 0;    // pairs Big5 has no place for
-        std::uint64_t big5Only = 0;   // in Big5's frequent block, not in GB2312's first level
-        std::uint64_t gbOnly = 0;     // in GB2312's first level, not in Big5's frequent block
-        std::uint64_t fourBytes = 0;  // GB18030 four-byte characters
-        std::uint64_t badPairs = 0;   // neither GBK nor GB18030
+        std::uint64_t lowTrails = 0;   // second byte 0x40-0x7E
+        std::uint64_t notBig5 = 0;     // pairs Big5 has no place for
+        std::uint64_t big5Only = 0;    // in Big5's frequent block, not in GB2312's first level
+        std::uint64_t gbOnly = 0;      // in GB2312's first level, not in Big5's frequent block
+        std::uint64_t fourBytes = 0;   // GB18030 four-byte characters
+        std::uint64_t badPairs = 0;    // neither GBK nor GB18030
+        std::uint64_t kana = 0;        // Shift-JIS hiragana and katakana
+        std::uint64_t eucKana = 0;     // EUC-JP's (and GB2312's) rows of kana
+        std::uint64_t hangul = 0;      // where EUC-KR's Hangul lies: B0A1-C8FE
+        std::uint64_t pastHangul = 0;  // leads C9-FE, half of GB2312's first level
+        std::uint64_t latin = 0;       // a lead after an ASCII letter, ASCII its trail
     };
 
     // Each reading of a part, walked on its own.
@@ -62,7 +72,11 @@ class EncodingDetector {
     // `offset`: the part's offset in the book.
     void readUnits(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
     void readUtf8(const unsigned char* bytes, std::size_t size);
-    void readUtf8Byte(unsigned char byte);
+    // `at`: the byte's offset in the book.
+    void readUtf8Byte(unsigned char byte, std::uint64_t at);
+    Detection markedResult() const;
+    // A short text without a zero byte read both as UTF-16 and as GBK.
+    bool utf16WithoutZeros(bool complete) const;
     void readPairs(const unsigned char* bytes, std::size_t size);
     void readPairByte(unsigned char byte, PairCounts& counts);
 
@@ -83,14 +97,19 @@ class EncodingDetector {
     std::uint64_t units_ = 0;
     std::uint64_t asciiPairs_ = 0;  // units of two printable ASCII bytes: ASCII text, either way
     unsigned char unitByte_ = 0;
-    // UTF-8.
-    bool utf8Valid_ = true;
-    bool utf8Wide_ = false;  // a three- or four-byte character seen
+    // UTF-8, walked on past bytes that break it until they are too many.
+    bool utf8RuledOut_ = false;
+    bool utf8Wide_ = false;         // a three- or four-byte character seen
+    std::uint64_t utf8Breaks_ = 0;  // places where it broke
+    std::uint64_t utf8BadBytes_ = 0;
     int utf8Needed_ = 0;
+    int utf8Seen_ = 0;  // bytes of the character so far
     unsigned char utf8Low_ = 0x80, utf8High_ = 0xBF;
     // GBK and Big5, walked by pairs.
     int pairState_ = 0;  // 0: at a character; 1: after a lead; 2, 3: inside four bytes
     unsigned char lead_ = 0;
+    bool letterBefore_ = false;     // an ASCII letter just before, outside a pair
+    bool leadAfterLetter_ = false;  // and the lead waiting for its trail followed one
     PairCounts pairCounts_;
 };
 

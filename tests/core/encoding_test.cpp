@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "core/code_page.h"
 #include "core/encoding_detector.h"
+#include "core/foreign_texts.h"
 #include "core/text_rule.h"
 #include "core/unicode.h"
 #include "support/encoded.h"
@@ -14,6 +17,11 @@ namespace juanzhi {
 namespace {
 
 using testing::encoded;
+using testing::FrenchWindows1252;
+using testing::ItalianWindows1252;
+using testing::JapaneseEucJp;
+using testing::JapaneseShiftJis;
+using testing::KoreanEucKr;
 
 const std::string Title = "《雪中行》作者：某人";
 // Characters that Big5 holds as well as GBK.
@@ -26,6 +34,29 @@ std::string chapters(int count) {
         text += Chapter;
     }
     return text;
+}
+
+// Traditional characters, many of which GBK holds outside GB2312, with
+// second bytes 0x40-0x7E.
+const std::string Traditional =
+    "第一章 風雪夜歸人\r\n"
+    "　　天色將晚，北風捲著雪花撲面而來。少年揹著一柄舊劍，踏著沒膝的積雪走進了小鎮。鎮口的客棧還"
+    "亮著燈，掌櫃是個鬚髮皆白的老人，正坐在爐邊溫酒。「客官從哪裡來？」老人問道。少年說自己從山那"
+    "邊的村子來，要去京城尋找失散多年的兄長。老人點點頭，給他端來一碗熱騰騰的麵條。\r\n";
+// English words and numbers between Chinese, with full-width punctuation.
+const std::string WithEnglish =
+    "第三章 Wi-Fi 与 Email\r\n"
+    "　　他打开 MacBook，登录了 Gmail 账号，发现有一封来自 Dr. Smith 的邮件：“Please call me "
+    "ASAP.”他皱了皱眉，拿起 iPhone 拨通了电话（号码是 +1-202-555-0143）。“Hello？”对方的声音有"
+    "些沙哑。对方说 project 的 deadline 提前到了 Friday，让他今晚把 report 发过去。\r\n";
+
+// `text` repeated to at least `size` bytes.
+std::string repeated(const std::string& text, std::size_t size) {
+    std::string bytes;
+    while (bytes.size() < size) {
+        bytes += text;
+    }
+    return bytes;
 }
 
 struct Sample {
@@ -157,8 +188,135 @@ INSTANTIATE_TEST_SUITE_P(
                withByteAt(encoded(Charset::Utf16Le, chapters(6)), 151, 'x'),
                true,
                {},
-               Unreadable::DamagedUtf16}),
+               Unreadable::DamagedUtf16},
+        Sample{"Utf8WithFfFirst",
+               "\xFF" + encoded(Charset::Utf8, chapters(20)),
+               true,
+               {},
+               Unreadable::DamagedUtf8},
+        Sample{"Utf8WithAByteLost",
+               encoded(Charset::Utf8, chapters(20)).erase(1001, 1),
+               true,
+               {},
+               Unreadable::DamagedUtf8},
+        // Past the first 16 KiB, inside a character.
+        Sample{"Utf8WithAStrayByteFarIn",
+               withByteAt(encoded(Charset::Utf8, chapters(150)), 17001, 'x'),
+               true,
+               {},
+               Unreadable::DamagedUtf8},
+        Sample{"JapaneseShiftJis", JapaneseShiftJis, true, {}, Unreadable::NotChinese},
+        Sample{"JapaneseEucJp", JapaneseEucJp, true, {}, Unreadable::NotChinese},
+        Sample{"KoreanEucKr", KoreanEucKr, true, {}, Unreadable::NotChinese},
+        Sample{"FrenchWindows1252", FrenchWindows1252, true, {}, Unreadable::NotChinese},
+        Sample{"ItalianWindows1252", ItalianWindows1252, true, {}, Unreadable::NotChinese},
+        Sample{"GbkTraditionalPage", encoded(Charset::Gbk, Traditional), true, Gbk},
+        Sample{"GbkTraditionalBook", repeated(encoded(Charset::Gbk, Traditional), 65536), true,
+               Gbk},
+        Sample{"Big5TraditionalPage", encoded(Charset::Big5, Traditional), true, Big5},
+        Sample{"GbkWithEnglishWords", encoded(Charset::Gbk, WithEnglish), true, Gbk},
+        // 雪中行 as UTF-16 holds no zero byte, and reads as GBK of rare
+        // characters between ASCII.
+        Sample{
+            "Utf16LeHanziOnly", encoded(Charset::Utf16Le, "雪中行"), true, {}, Unreadable::Unknown},
+        Sample{
+            "Utf16BeHanziOnly", encoded(Charset::Utf16Be, "雪中行"), true, {}, Unreadable::Unknown},
+        Sample{"GbkTwoCharacters", encoded(Charset::Gbk, "雪中"), true, Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A UTF-8 book with one byte overwritten, lost or added, in its first
+// character, in the part a job reads to find its encoding, or past it:
+// read whole, it is damaged UTF-8; read until decided, UTF-8 or damaged,
+// never GBK.
+TEST(DetectDamagedUtf8, OneBadByteAnywhere) {
+    struct Damage {
+        const char* name;
+        std::string (*apply)(std::string bytes, std::size_t at);
+    };
+    const Damage damages[] = {
+        {"0xFF over a byte",
+         [](std::string b, std::size_t at) { return b.replace(at, 1, "\xFF"); }},
+        {"a byte lost", [](std::string b, std::size_t at) { return b.erase(at, 1); }},
+        {"a stray byte", [](std::string b, std::size_t at) { return b.insert(at, "\x80"); }},
+    };
+    const std::string chapter = encoded(Charset::Utf8, Chapter);
+    for (const std::size_t size : {std::size_t{2048}, std::size_t{16384}, std::size_t{1} << 20}) {
+        const std::string book = repeated(chapter, size);
+        // Inside a character: a lost ASCII byte leaves whole UTF-8.
+        for (std::size_t at : {std::size_t{0}, std::min<std::size_t>(size / 2, 8191),
+                               std::min<std::size_t>(size - 7, 20001)}) {
+            while ((static_cast<unsigned char>(book[at]) & 0xC0) != 0x80) {
+                ++at;
+            }
+            for (const Damage& damage : damages) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, at " + std::to_string(at) + ", " +
+                             damage.name);
+                const std::string damaged = damage.apply(book, at);
+                EXPECT_EQ(detectEncoding(damaged, true).unreadable, Unreadable::DamagedUtf8);
+                EncodingDetector detector;
+                std::size_t fed = 0;
+                for (; fed < damaged.size() && !detector.decided(); fed += 16384) {
+                    detector.feed(std::string_view(damaged).substr(fed, 16384));
+                }
+                const Detection early = detector.result(fed >= damaged.size());
+                EXPECT_TRUE(early.unreadable == Unreadable::DamagedUtf8 ||
+                            (early.unreadable == Unreadable::None &&
+                             early.encoding.charset == Charset::Utf8));
+            }
+        }
+    }
+}
+
+// A GB18030 book whose first four-byte character lies far in: read whole,
+// GB18030.
+TEST(DetectGb18030, FourBytesFarIn) {
+    const std::string page = encoded(Charset::Gbk, Traditional);
+    std::string book = repeated(page, 280423 - page.size());
+    book.append(280423 - book.size(), ' ');
+    book += FourByte;
+    book += repeated(page, (std::size_t{1} << 20) - book.size());
+    EXPECT_EQ(encodingName(detectEncoding(book, true).encoding), encodingName(Gb18030));
+}
+
+// A file of no text is read only until decided, a few KiB, and what that
+// says is what the whole file says.
+TEST(DetectNoText, DecidesEarlyAsTheWholeFile) {
+    std::mt19937 random(20);
+    std::string noise(std::size_t{4} << 20, '\0');
+    for (char& byte : noise) {
+        byte = static_cast<char>(random() & 0xFF);
+    }
+    std::string utf32;
+    for (const char c : std::string("Snow road, chapter one.\r\n")) {
+        utf32 += std::string{c, '\0', '\0', '\0'};
+    }
+    struct File {
+        const char* name;
+        std::string bytes;
+        Unreadable unreadable;
+    };
+    for (const File& file :
+         {File{"random bytes", noise, Unreadable::Binary},
+          File{"zeros", std::string(std::size_t{4} << 20, '\0'), Unreadable::Binary},
+          File{"UTF-32", repeated(utf32, std::size_t{4} << 20), Unreadable::Utf32},
+          File{"zeros, then text",
+               std::string(4096, '\0') +
+                   repeated(encoded(Charset::Gbk, Chapter), std::size_t{1} << 20),
+               Unreadable::Binary}}) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(detectEncoding(file.bytes, true).unreadable, file.unreadable);
+        // Small parts, so that it is decided where it first can be.
+        for (const std::size_t part : {std::size_t{256}, std::size_t{16384}}) {
+            EncodingDetector detector;
+            std::size_t fed = 0;
+            for (; fed < file.bytes.size() && !detector.decided(); fed += part) {
+                detector.feed(std::string_view(file.bytes).substr(fed, part));
+            }
+            EXPECT_LE(fed, std::size_t{16384}) << "in parts of " << part;
+            EXPECT_EQ(detector.result(false).unreadable, file.unreadable) << "in parts of " << part;
+        }
+    }
+}
 
 TEST(Encoding, NamesReadBackAsTheirEncodings) {
     for (const std::string_view name :
