@@ -12,6 +12,25 @@ constexpr std::size_t SliceBytes = 16384;
 
 }  // namespace
 
+std::optional<Problem> unreadableProblem(Unreadable unreadable) {
+    switch (unreadable) {
+        case Unreadable::None:
+            return std::nullopt;
+        case Unreadable::Binary:
+            return Problem::NotPlainText;
+        case Unreadable::Utf32:
+        case Unreadable::DamagedUtf16:
+            return Problem::UnknownEncoding;
+        case Unreadable::DamagedUtf8:
+            return Problem::DamagedUtf8;
+        case Unreadable::NotChinese:
+            return Problem::NotChinese;
+        case Unreadable::Unknown:
+            return Problem::EncodingUnclear;
+    }
+    return Problem::UnknownEncoding;
+}
+
 BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer) {
     if (buffer.size() < BlockBytes) {
         buffer.resize(BlockBytes);
@@ -39,11 +58,8 @@ BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer)
         offset += static_cast<std::int64_t>(*got);
     }
     const Detection found = detector.result(complete);
-    if (found.unreadable == Unreadable::Binary) {
-        return {{}, Problem::NotPlainText};
-    }
-    if (found.unreadable != Unreadable::None) {
-        return {{}, Problem::UnknownEncoding};
+    if (const auto problem = unreadableProblem(found.unreadable)) {
+        return {{}, problem};
     }
     return {found.encoding, std::nullopt, firstBlock};
 }
@@ -94,6 +110,14 @@ BookDetection detectBook(const ByteText& path) {
         }
         detector.feed(std::string_view(buffer.data(), *got));
         offset += static_cast<std::int64_t>(*got);
+        // No text: no later byte can make it one, so a large file of data
+        // is not read to its end. A text is, as its end may still tell.
+        if (detector.decided()) {
+            const Detection early = detector.result(false);
+            if (early.unreadable == Unreadable::Binary || early.unreadable == Unreadable::Utf32) {
+                return {early, std::nullopt};
+            }
+        }
     }
     return {detector.result(true), std::nullopt};
 }

@@ -24,6 +24,11 @@ struct BookEncoding {
 };
 BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer);
 
+// Why no job may work on a book whose bytes are in no encoding a book is
+// in (binary data, UTF-32, damaged UTF-8 or UTF-16, a foreign code page, too
+// little to tell); nothing for a readable one.
+std::optional<Problem> unreadableProblem(Unreadable unreadable);
+
 // The same from the book's first bytes only (16 KiB at most): enough for
 // its first line. `start` gets those bytes; nothing when they cannot be
 // read.

@@ -45,6 +45,12 @@ std::string_view unreadableLabel(Unreadable unreadable) {
             return "编码无法识别：UTF-32 文本不受支持";
         case Unreadable::DamagedUtf16:
             return "编码无法识别：UTF-16 文本已损坏";
+        case Unreadable::DamagedUtf8:
+            return "编码无法识别：UTF-8 文本已损坏";
+        case Unreadable::NotChinese:
+            return "编码无法识别：不是中文（像是日文、韩文或西文编码）";
+        case Unreadable::Unknown:
+            return "编码无法识别：文字太少，无法判断";
     }
     return {};
 }

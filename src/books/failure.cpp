@@ -53,6 +53,12 @@ std::string_view reasonText(Problem::Reason reason) {
             return "书中有目标编码无法表示的字符，无法无损转换";
         case Reason::NotDurable:
             return "已写好，但无法确认已存到磁盘上，断电后可能丢失";
+        case Reason::DamagedUtf8:
+            return "UTF-8 文本已损坏（有不合 UTF-8 的字节），未改动";
+        case Reason::NotChinese:
+            return "不是中文编码的文本（像是日文、韩文或西文），未改动";
+        case Reason::EncodingUnclear:
+            return "文字太少，看不出编码，未改动";
     }
     return "未知错误";
 }

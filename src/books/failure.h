@@ -37,6 +37,9 @@ class Problem {
         TextNotInEncoding,  // a typed text the book's encoding cannot hold
         NotConvertible,     // a book whose text the wanted encoding cannot hold
         NotDurable,         // changed, but the change may not last a power cut
+        DamagedUtf8,        // UTF-8 but for a few bytes that break it
+        NotChinese,         // Japanese, Korean or Western text in its own code page
+        EncodingUnclear,    // too short to tell its encoding, and odd as GBK
     };
 
     static const Problem NotFound;
@@ -61,6 +64,9 @@ class Problem {
     static const Problem TextNotInEncoding;
     static const Problem NotConvertible;
     static const Problem NotDurable;
+    static const Problem DamagedUtf8;
+    static const Problem NotChinese;
+    static const Problem EncodingUnclear;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -99,6 +105,9 @@ inline constexpr Problem Problem::MixedEncoding{Reason::MixedEncoding};
 inline constexpr Problem Problem::TextNotInEncoding{Reason::TextNotInEncoding};
 inline constexpr Problem Problem::NotConvertible{Reason::NotConvertible};
 inline constexpr Problem Problem::NotDurable{Reason::NotDurable};
+inline constexpr Problem Problem::DamagedUtf8{Reason::DamagedUtf8};
+inline constexpr Problem Problem::NotChinese{Reason::NotChinese};
+inline constexpr Problem Problem::EncodingUnclear{Reason::EncodingUnclear};
 
 // One book or file that an operation could not handle.
 struct Failure {

@@ -45,11 +45,8 @@ TitleLine firstLineStart(const platform::OsFile& book) {
     if (!found) {
         return {{}, Problem::CannotRead, {}};
     }
-    if (found->unreadable != Unreadable::None) {
-        return {{},
-                found->unreadable == Unreadable::Binary ? Problem::NotPlainText
-                                                        : Problem::UnknownEncoding,
-                {}};
+    if (const auto problem = unreadableProblem(found->unreadable)) {
+        return {{}, problem, {}};
     }
     const Encoding encoding = found->encoding;
     bytes.erase(0, std::min(bytes.size(), byteOrderMark(encoding).size()));

@@ -10,8 +10,11 @@
 #include "books/convert.h"
 #include "books/insert.h"
 #include "books/merge.h"
+#include "books/rename.h"
 #include "books/replace.h"
+#include "books/split.h"
 #include "core/block_size.h"
+#include "core/foreign_texts.h"
 #include "support/encoded.h"
 #include "support/temp_folder.h"
 
@@ -86,6 +89,55 @@ TEST(DamagedBooks, EveryJobGivesTheSameReasonAndLeavesTheBook) {
             const std::vector<Failure> failures = job(book, folder);
             EXPECT_EQ(failures, (std::vector<Failure>{{book, damage.problem}}));
             EXPECT_EQ(readAll(book), damage.bytes);
+            EXPECT_EQ(test::namesIn(folder.path()), std::vector<std::string>{"book.txt"});
+        }
+    }
+}
+
+// Books that are no GBK, though their bytes could be read as GBK: every
+// job, even one that reads only the first line, refuses them rather than
+// write GBK into them or change bytes inside their characters.
+std::vector<Damage> notGbkBooks() {
+    const std::string utf8 = encoded(Charset::Utf8,
+                                     "《雪中行》作者：某人\r\n第一章 少年入山\r\n"
+                                     "天色已晚，少年入山。山中有一老人。\r\n");
+    std::string badByte = utf8;
+    badByte[20] = '\xFF';
+    std::string lostByte = utf8;
+    lostByte.erase(40, 1);
+    return {
+        {"UTF-8 with a bad byte", badByte, Problem::DamagedUtf8},
+        {"UTF-8 with a byte lost", lostByte, Problem::DamagedUtf8},
+        {"Japanese in Shift-JIS", testing::JapaneseShiftJis, Problem::NotChinese},
+        {"Korean in EUC-KR", testing::KoreanEucKr, Problem::NotChinese},
+        {"French in Windows-1252", testing::FrenchWindows1252, Problem::NotChinese},
+        {"three hanzi in UTF-16 without a mark", encoded(Charset::Utf16Le, "雪中行"),
+         Problem::EncodingUnclear},
+    };
+}
+
+TEST(DamagedBooks, BooksThatAreNoGbkAreRefusedByEveryJobEvenByTheirFirstLine) {
+    auto everyJob = jobs();
+    everyJob.emplace_back("rename", [](const ByteText& book, const TempFolder&) {
+        std::vector<Failure> failures;
+        for (const RenameResult& result : renameBooks({book})) {
+            if (result.problem) {
+                failures.push_back({book, *result.problem});
+            }
+        }
+        return failures;
+    });
+    everyJob.emplace_back("split", [](const ByteText& book, const TempFolder& folder) {
+        return splitBook(book, ByteText("piece"), Numbering::Suffix, folder.codePagePath(""))
+            .failures;
+    });
+    for (const Damage& damage : notGbkBooks()) {
+        for (const auto& [jobName, job] : everyJob) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + jobName);
+            const TempFolder folder;
+            const ByteText book = folder.book("book.txt", damage.bytes);
+            EXPECT_EQ(job(book, folder), (std::vector<Failure>{{book, damage.problem}}));
+            EXPECT_TRUE(readAll(book) == damage.bytes);
             EXPECT_EQ(test::namesIn(folder.path()), std::vector<std::string>{"book.txt"});
         }
     }
