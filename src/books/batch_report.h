@@ -36,9 +36,19 @@ class BatchStop {
     std::atomic<bool> requested_{false};
 };
 
-inline bool stopped(const BatchStop* stop) {
-    return stop != nullptr && stop->requested();
-}
+// What whoever starts a batch may tell it besides its books and texts: the
+// encodings the user named for some books, and a stop to ask for.
+struct BatchControl {
+    const BatchStop* stop = nullptr;
+    // In the books' order: the encoding the user named for each book; a
+    // book without one (or past the list's end) has its encoding found.
+    std::vector<std::optional<Encoding>> encodings;
+
+    std::optional<Encoding> encodingOf(std::size_t book) const {
+        return book < encodings.size() ? encodings[book] : std::nullopt;
+    }
+    bool stopped() const { return stop != nullptr && stop->requested(); }
+};
 
 // Told of each book of a batch, in the order the books were given, as soon
 // as it is done or has failed.

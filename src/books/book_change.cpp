@@ -13,9 +13,10 @@ using platform::FileError;
 
 namespace {
 
-BookChange changeOne(const ChangeBook& change, const ByteText& path, const platform::OsFile& book) {
+BookChange changeOne(const ChangeBook& change, const ByteText& path, const platform::OsFile& book,
+                     std::optional<Encoding> told) {
     try {
-        return change(path, book);
+        return change(path, book, told);
     } catch (const std::bad_alloc&) {
         return BookChange::failed(Problem::OutOfMemory);
     }
@@ -25,7 +26,7 @@ BookChange changeOne(const ChangeBook& change, const ByteText& path, const platf
 
 void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
                  Problem (*refusal)(FileError), BookOutcomes& outcomes, const ChangeBook& change,
-                 const BatchStop* stop) {
+                 const BatchControl& control) {
     // What each book waiting in the group will be reported with.
     std::map<std::size_t, BookOutcome> waiting;
     CommitGroup group([&outcomes, &waiting](std::size_t index, FileError committed) {
@@ -38,7 +39,7 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
         outcomes.known(index, outcome);
     });
     LeftoverClearing leftovers;
-    for (std::size_t i = 0; i < paths.size() && !stopped(stop); ++i) {
+    for (std::size_t i = 0; i < paths.size() && !control.stopped(); ++i) {
         if (const auto book = platform::fileIdentity(paths[i]); book && group.holds(*book)) {
             group.commit();
         }
@@ -61,7 +62,7 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
             outcomes.known(i, refusal(opened.error), false);
             continue;
         }
-        BookChange changed = changeOne(change, *path, *opened.file);
+        BookChange changed = changeOne(change, *path, *opened.file, control.encodingOf(i));
         const BookOutcome outcome{changed.problem, false, changed.occurrences, changed.encoding};
         if (changed.file) {
             waiting[i] = outcome;

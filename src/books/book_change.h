@@ -44,8 +44,10 @@ struct BookChange {
 };
 
 // Writes one book's new content beside it: `path` is the book itself (any
-// link followed), `book` its open handle, which holds the writer's lock.
-using ChangeBook = std::function<BookChange(const ByteText& path, const platform::OsFile& book)>;
+// link followed), `book` its open handle, which holds the writer's lock,
+// `told` the encoding the user named for it, if any.
+using ChangeBook = std::function<BookChange(const ByteText& path, const platform::OsFile& book,
+                                            std::optional<Encoding> told)>;
 
 // The one way books are changed in place. For each book in order: a link is
 // followed to the book itself (and stays a link), abandoned passing files
@@ -55,9 +57,9 @@ using ChangeBook = std::function<BookChange(const ByteText& path, const platform
 // book listed twice waits for its first change. Each outcome goes to
 // `outcomes`; a book that cannot be opened is reported as `refusal` reads
 // the OS's reason, and one that needs more memory than there is as such.
-// A requested `stop` ends the run before the next book.
+// A stop requested through `control` ends the run before the next book.
 void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
                  Problem (*refusal)(platform::FileError), BookOutcomes& outcomes,
-                 const ChangeBook& change, const BatchStop* stop = nullptr);
+                 const ChangeBook& change, const BatchControl& control = {});
 
 }  // namespace juanzhi

@@ -31,9 +31,28 @@ std::optional<Problem> unreadableProblem(Unreadable unreadable) {
     return Problem::UnknownEncoding;
 }
 
-BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer) {
+Encoding toldEncoding(Encoding told, std::string_view start) {
+    // GBK has no mark of its own; one at its start is GB18030's.
+    const Charset charset = told.charset;
+    const std::string_view mark =
+        byteOrderMarkOf(charset == Charset::Gbk ? Charset::Gb18030 : charset);
+    if (!mark.empty() && start.starts_with(mark)) {
+        return {charset == Charset::Gbk ? Charset::Gb18030 : charset, true};
+    }
+    return {charset, false};
+}
+
+BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer,
+                              std::optional<Encoding> told) {
     if (buffer.size() < BlockBytes) {
         buffer.resize(BlockBytes);
+    }
+    if (told) {
+        const auto got = book.readAt(0, buffer.data(), BlockBytes);
+        if (!got) {
+            return {{}, Problem::CannotRead};
+        }
+        return {toldEncoding(*told, std::string_view(buffer.data(), *got)), std::nullopt, *got};
     }
     EncodingDetector detector;
     std::int64_t offset = 0;
@@ -74,7 +93,8 @@ BookEncoding findBookEncoding(const ByteText& path) {
     return findBookEncoding(*book.file, buffer);
 }
 
-std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start) {
+std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start,
+                                         std::optional<Encoding> told) {
     start.assign(StartBytes, '\0');
     std::size_t filled = 0;
     while (filled < start.size()) {
@@ -89,6 +109,9 @@ std::optional<Detection> detectFromStart(const platform::OsFile& book, std::stri
         filled += *got;
     }
     start.resize(filled);
+    if (told) {
+        return Detection{toldEncoding(*told, start), Certainty::Sure};
+    }
     return detectEncoding(start, filled < StartBytes);
 }
 

@@ -22,7 +22,11 @@ struct BookEncoding {
     // gave them (0 when the search read on past them): for TextBlocks.
     std::size_t firstBlock = 0;
 };
-BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer);
+// `told`: the encoding the user named for the book, taken instead of one
+// found (its mark, if any, is still seen from the bytes); a job's reading
+// then checks the book against it.
+BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer,
+                              std::optional<Encoding> told = std::nullopt);
 
 // Why no job may work on a book whose bytes are in no encoding a book is
 // in (binary data, UTF-32, damaged UTF-8 or UTF-16, a foreign code page, too
@@ -32,7 +36,12 @@ std::optional<Problem> unreadableProblem(Unreadable unreadable);
 // The same from the book's first bytes only (16 KiB at most): enough for
 // its first line. `start` gets those bytes; nothing when they cannot be
 // read.
-std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start);
+std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start,
+                                         std::optional<Encoding> told = std::nullopt);
+
+// The encoding a user named, as a book starting with `start` is in it: with
+// its byte-order mark when the book starts with the charset's mark.
+Encoding toldEncoding(Encoding told, std::string_view start);
 
 // A book's encoding as the whole book shows it, for a user who asks; or why
 // the book could not be read.

@@ -8,8 +8,9 @@
 
 namespace juanzhi {
 
-BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink& sink) {
-    const BookEncoding found = findBookEncoding(book, buffer);
+BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink& sink,
+                     std::optional<Encoding> told) {
+    const BookEncoding found = findBookEncoding(book, buffer, told);
     if (found.problem) {
         return {std::nullopt, found.problem};
     }

@@ -53,6 +53,8 @@ struct BookReading {
 // whose encoding cannot be found fails as detection says (NotPlainText,
 // UnknownEncoding). `buffer` holds the blocks; one may serve book after
 // book.
-BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink& sink);
+// `told`: the encoding the user named for the book, instead of one found.
+BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink& sink,
+                     std::optional<Encoding> told = std::nullopt);
 
 }  // namespace juanzhi

@@ -99,25 +99,25 @@ class ConvertSink : public BookSink {
 };
 
 BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encoding to,
-                       std::string& blockBuffer) {
+                       std::string& blockBuffer, std::optional<Encoding> told) {
     ConvertSink sink(path, to);
-    return sink.finish(readBook(book, blockBuffer, sink));
+    return sink.finish(readBook(book, blockBuffer, sink, told));
 }
 
 }  // namespace
 
 std::vector<Failure> convertBooks(const std::vector<ByteText>& paths, Encoding encoding,
-                                  const BookReported& onReported, const BatchStop* stop) {
+                                  const BookReported& onReported, const BatchControl& control) {
     BookOutcomes report(paths, onReported);
     std::string blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.
     changeBooks(
         paths, platform::Access::ReadWrite, writeProblem, report,
-        [&](const ByteText& path, const platform::OsFile& book) {
-            return convertBook(path, book, encoding, blockBuffer);
+        [&](const ByteText& path, const platform::OsFile& book, std::optional<Encoding> told) {
+            return convertBook(path, book, encoding, blockBuffer, told);
         },
-        stop);
+        control);
     return report.failures();
 }
 

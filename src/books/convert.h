@@ -18,6 +18,6 @@ namespace juanzhi {
 // is reported to `onReported`, in order, with the encoding it was found in.
 std::vector<Failure> convertBooks(const std::vector<ByteText>& paths, Encoding encoding,
                                   const BookReported& onReported = {},
-                                  const BatchStop* stop = nullptr);
+                                  const BatchControl& control = {});
 
 }  // namespace juanzhi

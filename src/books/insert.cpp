@@ -148,16 +148,17 @@ class InsertSink : public BookSink {
 };
 
 BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, InsertPlaces places,
-                          InsertedTexts& texts, std::string& blockBuffer) {
+                          InsertedTexts& texts, std::string& blockBuffer,
+                          std::optional<Encoding> told) {
     InsertSink sink(path, places, texts);
-    return sink.finish(readBook(opened, blockBuffer, sink));
+    return sink.finish(readBook(opened, blockBuffer, sink, told));
 }
 
 }  // namespace
 
 std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertPlaces places,
                                      const ByteText& content, const BookReported& onReported,
-                                     const BatchStop* stop) {
+                                     const BatchControl& control) {
     BookOutcomes report(paths, onReported);
     if (!places.secondLine && !places.endOfFile) {
         for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -171,10 +172,10 @@ std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertP
     // before anything is written.
     changeBooks(
         paths, platform::Access::ReadWrite, writeProblem, report,
-        [&](const ByteText& path, const platform::OsFile& book) {
-            return insertIntoBook(path, book, places, texts, blockBuffer);
+        [&](const ByteText& path, const platform::OsFile& book, std::optional<Encoding> told) {
+            return insertIntoBook(path, book, places, texts, blockBuffer, told);
         },
-        stop);
+        control);
     return report.failures();
 }
 

@@ -27,6 +27,6 @@ struct InsertPlaces {
 // reported to `onReported`, in order, once it is in place or has failed.
 std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertPlaces places,
                                      const ByteText& content, const BookReported& onReported = {},
-                                     const BatchStop* stop = nullptr);
+                                     const BatchControl& control = {});
 
 }  // namespace juanzhi

@@ -66,10 +66,11 @@ class MergeSink : public BookSink {
     FileError written_ = FileError::None;
 };
 
-std::optional<Problem> copyText(const platform::OsFile& book, Charset to, PendingFile* output,
-                                std::string& blockBuffer, FileError& writeError) {
+std::optional<Problem> copyText(const platform::OsFile& book, std::optional<Encoding> told,
+                                Charset to, PendingFile* output, std::string& blockBuffer,
+                                FileError& writeError) {
     MergeSink sink(to, output);
-    const BookReading reading = readBook(book, blockBuffer, sink);
+    const BookReading reading = readBook(book, blockBuffer, sink, told);
     writeError = sink.written();
     if (reading.problem) {
         return reading.problem;
@@ -82,7 +83,8 @@ std::optional<Problem> copyText(const platform::OsFile& book, Charset to, Pendin
 
 // The encoding of the first book, which the output takes; GBK when it
 // cannot be found (the book then fails on its own).
-Encoding firstBookEncoding(const std::vector<ByteText>& paths, std::string& blockBuffer) {
+Encoding firstBookEncoding(const std::vector<ByteText>& paths, std::string& blockBuffer,
+                           std::optional<Encoding> told) {
     if (paths.empty()) {
         return {};
     }
@@ -91,7 +93,7 @@ Encoding firstBookEncoding(const std::vector<ByteText>& paths, std::string& bloc
     if (!book.file) {
         return {};
     }
-    return findBookEncoding(*book.file, blockBuffer).encoding;
+    return findBookEncoding(*book.file, blockBuffer, told).encoding;
 }
 
 }  // namespace
@@ -107,10 +109,12 @@ ByteText mergedBookPath(const ByteText& folder, const ByteText& name) {
 }
 
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
-                       const BookPassed& onPassed, std::optional<Encoding> encoding) {
+                       const BookPassed& onPassed, std::optional<Encoding> encoding,
+                       const BatchControl& control) {
     MergeResult result;
     std::string blockBuffer;  // one for all the books
-    result.encoding = encoding ? *encoding : firstBookEncoding(paths, blockBuffer);
+    result.encoding =
+        encoding ? *encoding : firstBookEncoding(paths, blockBuffer, control.encodingOf(0));
     if (output.empty()) {
         result.failures.push_back({output, Problem::BadName});
         return result;
@@ -141,7 +145,8 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
     // Once a book has failed nothing is written any more; the rest are
     // only checked, so that every book that stands in the way is reported.
     bool writing = true;
-    for (const ByteText& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const ByteText& path = paths[i];
         std::optional<Problem> problem;
         const auto book =
             platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
@@ -150,7 +155,7 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
         } else {
             why = FileError::None;
             try {
-                problem = copyText(*book.file, result.encoding.charset,
+                problem = copyText(*book.file, control.encodingOf(i), result.encoding.charset,
                                    writing ? &*merged : nullptr, blockBuffer, why);
             } catch (const std::bad_alloc&) {
                 problem = Problem::OutOfMemory;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/batch_report.h"
 #include "books/failure.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
@@ -34,9 +35,10 @@ using BookPassed = std::function<void(const ByteText& book)>;
 // read as it was, and a failure leaves any older output untouched and no
 // half-written file. A book that cannot be read, or that is no plain text
 // (bytes after a NUL or an end-of-text mark), is reported, and nothing is
-// written.
+// written. A book whose encoding the user named in `control` is read in it.
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
                        const BookPassed& onPassed = {},
-                       std::optional<Encoding> encoding = std::nullopt);
+                       std::optional<Encoding> encoding = std::nullopt,
+                       const BatchControl& control = {});
 
 }  // namespace juanzhi

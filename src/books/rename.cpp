@@ -39,9 +39,9 @@ struct TitleLine {
 // The start of the book's first line, up to its line break, its first stop,
 // or TitleLineBytes after a byte-order mark; one CR at its end is dropped.
 // It is read in the book's own encoding, found from the book's first bytes.
-TitleLine firstLineStart(const platform::OsFile& book) {
+TitleLine firstLineStart(const platform::OsFile& book, std::optional<Encoding> told = {}) {
     std::string bytes;
-    const auto found = detectFromStart(book, bytes);
+    const auto found = detectFromStart(book, bytes, told);
     if (!found) {
         return {{}, Problem::CannotRead, {}};
     }
@@ -75,8 +75,9 @@ TitleLine firstLineStart(const platform::OsFile& book) {
     return {std::move(*line), std::nullopt, encoding};
 }
 
-BookTitle titleOf(const platform::OsFile& book, Encoding* encoding = nullptr) {
-    const TitleLine firstLine = firstLineStart(book);
+BookTitle titleOf(const platform::OsFile& book, Encoding* encoding = nullptr,
+                  std::optional<Encoding> told = {}) {
+    const TitleLine firstLine = firstLineStart(book, told);
     if (encoding) {
         *encoding = firstLine.encoding;
     }
@@ -94,7 +95,7 @@ BookTitle titleOf(const platform::OsFile& book, Encoding* encoding = nullptr) {
     return {title, std::nullopt};
 }
 
-RenameResult renameBook(const ByteText& path) {
+RenameResult renameBook(const ByteText& path, std::optional<Encoding> told) {
     // Held through the rename, so that no other run changes the book
     // between the reading of its title and the rename.
     FileError unresolved = FileError::None;
@@ -107,7 +108,7 @@ RenameResult renameBook(const ByteText& path) {
         return {path, readProblem(opened.error), {}};
     }
     Encoding encoding;
-    const BookTitle title = titleOf(*opened.file, &encoding);
+    const BookTitle title = titleOf(*opened.file, &encoding, told);
     if (title.problem) {
         return {path, title.problem, encoding};
     }
@@ -129,17 +130,17 @@ ByteText readTitleLine(const ByteText& path) {
     return opened.file ? firstLineStart(*opened.file).line : ByteText();
 }
 
-BookTitle readBookTitle(const ByteText& path) {
+BookTitle readBookTitle(const ByteText& path, std::optional<Encoding> told) {
     const auto opened =
         platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
     if (!opened.file) {
         return {{}, readProblem(opened.error)};
     }
-    return titleOf(*opened.file);
+    return titleOf(*opened.file, nullptr, told);
 }
 
 std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
-                                      const BookRenamed& onRenamed, const BatchStop* stop) {
+                                      const BookRenamed& onRenamed, const BatchControl& control) {
     // As many renames as a group of written books: one sync of each folder
     // for them all.
     constexpr std::size_t GroupSize = CommitGroup::Capacity;
@@ -168,11 +169,9 @@ std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
             }
         }
     };
-    for (const ByteText& path : paths) {
-        if (stopped(stop)) {
-            break;
-        }
-        results.push_back(renameBook(path));
+    for (std::size_t i = 0; i < paths.size() && !control.stopped(); ++i) {
+        const ByteText& path = paths[i];
+        results.push_back(renameBook(path, control.encodingOf(i)));
         if (!results.back().problem) {
             folders.insert(std::string(containingFolder(results.back().path).bytes()));
         }

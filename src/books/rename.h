@@ -26,7 +26,8 @@ struct BookTitle {
     ByteText name;
     std::optional<Problem> problem;
 };
-BookTitle readBookTitle(const ByteText& path);
+// `told`: the encoding the user named for the book, instead of one found.
+BookTitle readBookTitle(const ByteText& path, std::optional<Encoding> told = std::nullopt);
 
 // The start of a book's first line, as far as a title can reach (4 KiB),
 // without its line end, read in the book's own encoding and given in the
@@ -43,9 +44,10 @@ using BookRenamed = std::function<void(const ByteText& book, const RenameResult&
 // a title keeps its name. Renames are made durable in groups: each folder
 // is synced once after the last rename of a group, and only then are the
 // group's books reported. One result per path, in the same order.
-// A requested `stop` ends the run before the next book.
+// A stop requested through `control` ends the run before the next book;
+// a book whose encoding the user named there is read in it.
 std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
                                       const BookRenamed& onRenamed = {},
-                                      const BatchStop* stop = nullptr);
+                                      const BatchControl& control = {});
 
 }  // namespace juanzhi

@@ -213,9 +213,10 @@ class ReplaceSink : public BookSink {
 };
 
 BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, TypedText& search,
-                         TypedText& replacement, bool sameTexts, Buffers& buffers) {
+                         TypedText& replacement, bool sameTexts, Buffers& buffers,
+                         std::optional<Encoding> told) {
     ReplaceSink sink(path, book, search, replacement, sameTexts, buffers.carried);
-    const BookReading reading = readBook(book, buffers.blocks, sink);
+    const BookReading reading = readBook(book, buffers.blocks, sink, told);
     BookChange change = BookChange::after(reading, std::nullopt, sink.newBook().failure());
     if (!change.problem) {
         if (sink.newBook().changed()) {
@@ -230,7 +231,7 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, Typ
 
 ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
                              const ByteText& replacement, const BookReported& onReported,
-                             const BatchStop* stop) {
+                             const BatchControl& control) {
     ReplaceResult result;
     BookOutcomes report(paths, [&](const ByteText& book, const BookOutcome& outcome) {
         if (outcome.changed) {
@@ -248,10 +249,10 @@ ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText&
     // between its reading and its replacement.
     changeBooks(
         paths, platform::Access::ReadOnly, readProblem, report,
-        [&](const ByteText& path, const platform::OsFile& book) {
-            return replaceInBook(path, book, searched, replacing, sameTexts, buffers);
+        [&](const ByteText& path, const platform::OsFile& book, std::optional<Encoding> told) {
+            return replaceInBook(path, book, searched, replacing, sameTexts, buffers, told);
         },
-        stop);
+        control);
     result.failures = report.failures();
     return result;
 }

@@ -27,6 +27,6 @@ struct ReplaceResult {
 // unchanged, or has failed.
 ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
                              const ByteText& replacement, const BookReported& onReported = {},
-                             const BatchStop* stop = nullptr);
+                             const BatchControl& control = {});
 
 }  // namespace juanzhi

@@ -297,7 +297,7 @@ ByteText piecePath(const ByteText& folder, const ByteText& name, std::int64_t nu
 namespace {
 
 SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
-                           const ByteText& folder) {
+                           const ByteText& folder, std::optional<Encoding> told) {
     SplitResult result;
     const ByteText pieceName = mendFileName(name);
     result.folder = folder;
@@ -315,7 +315,7 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
     }
     const platform::OsFile& book = *opened.file;
     std::string block(BlockBytes, '\0');
-    const BookEncoding found = findBookEncoding(book, block);
+    const BookEncoding found = findBookEncoding(book, block, told);
     if (found.problem) {
         result.failures.push_back({bookPath, *found.problem});
         return result;
@@ -412,9 +412,9 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
 }  // namespace
 
 SplitResult splitBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
-                      const ByteText& folder) {
+                      const ByteText& folder, std::optional<Encoding> told) {
     try {
-        return splitWholeBook(bookPath, name, numbering, folder);
+        return splitWholeBook(bookPath, name, numbering, folder, told);
     } catch (const std::bad_alloc&) {
         SplitResult result;
         result.failures.push_back({bookPath, Problem::OutOfMemory});

@@ -47,7 +47,8 @@ struct SplitResult {
 // name and takes it only once complete, replacing a file (or a link) of that name whole. A book
 // that cannot be read makes no piece, a piece that would be the book itself stops the split before
 // anything is written, and the first piece that cannot be written stops it there.
+// `told`: the encoding the user named for the book, instead of one found.
 SplitResult splitBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
-                      const ByteText& folder);
+                      const ByteText& folder, std::optional<Encoding> told = std::nullopt);
 
 }  // namespace juanzhi

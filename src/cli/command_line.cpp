@@ -89,6 +89,7 @@ struct Request {
     bool secondLine = false;
     bool endOfFile = false;
     std::string encoding;
+    std::string from;
 };
 
 // Turns what was typed into code-page bytes, or says what cannot be
@@ -194,6 +195,14 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         ->required();
     convert->add_option("FILE", request.books, "书")->required();
 
+    // Every job that reads books may be told what they are in, where the
+    // bytes leave room for doubt.
+    for (CLI::App* job : {rename, merge, split, replace, insert, convert}) {
+        job->add_option(
+            "--from", request.from,
+            "书的编码（不自动识别；书中有不合它的字节则不改动）：" + std::string(encodingNames()));
+    }
+
     std::vector<const char*> argv;
     argv.reserve(arguments.size());
     for (const std::string& argument : arguments) {
@@ -217,18 +226,23 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         return usageError(console, "没有这种编码：" + request.encoding + "（可用的有 " +
                                        std::string(encodingNames()) + "）");
     }
+    std::optional<Encoding> from;
+    if (!request.from.empty() && !(from = encodingNamed(request.from))) {
+        return usageError(console, "没有这种编码：" + request.from + "（可用的有 " +
+                                       std::string(encodingNames()) + "）");
+    }
     if (rename->parsed()) {
-        return renameCommand(*books, console);
+        return renameCommand(*books, from, console);
     }
     if (detect->parsed()) {
         return detectCommand(*books, console);
     }
     if (convert->parsed()) {
-        return convertCommand(*books, *encoding, console);
+        return convertCommand(*books, *encoding, from, console);
     }
     if (merge->parsed()) {
         const auto output = typed.path(request.output, "-o 的文件名");
-        return output ? mergeCommand(*books, *output, encoding, console) : UsageError;
+        return output ? mergeCommand(*books, *output, encoding, from, console) : UsageError;
     }
     if (split->parsed()) {
         const auto folder = typed.path(request.folder, "--out 的文件夹名");
@@ -244,7 +258,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
             return usageError(console, "--out 所指的文件夹不存在：" + request.folder);
         }
         const Numbering numbering = request.prefix ? Numbering::Prefix : Numbering::Suffix;
-        return splitCommand(books->front(), name, numbering, *folder, console);
+        return splitCommand(books->front(), name, numbering, *folder, from, console);
     }
     if (replace->parsed()) {
         if (request.search.empty()) {
@@ -255,7 +269,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         if (!search || !replacement) {
             return UsageError;
         }
-        return replaceCommand(*books, *search, *replacement, console);
+        return replaceCommand(*books, *search, *replacement, from, console);
     }
     const auto content = typed.text(request.content, "--text 的文字");
     if (!content) {
@@ -263,7 +277,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     }
     // Neither place given means the end, as on the page.
     const InsertPlaces places{request.secondLine, request.endOfFile || !request.secondLine};
-    return insertCommand(*books, places, *content, console);
+    return insertCommand(*books, places, *content, from, console);
 }
 
 }  // namespace juanzhi::cli

@@ -40,9 +40,13 @@ class BatchReport {
     BatchReport(const Console& console, std::size_t books)
         : console_(console), progress_(console.err, console.errIsTerminal, books), books_(books) {}
 
-    // Requested once the report can no longer be written: a book done
-    // without a word of it would look undone, so none is begun after.
-    const BatchStop* stop() const { return &stop_; }
+    // For the jobs: `from` for every book, and a stop requested once the
+    // report can no longer be written (a book done without a word of it
+    // would look undone, so none is begun after).
+    BatchControl control(std::optional<Encoding> from) const {
+        return {&stop_, std::vector<std::optional<Encoding>>(from ? books_ : 0, from)};
+    }
+    bool stopped() const { return stop_.requested(); }
 
     void done(std::string_view line) {
         progress_.clear();
@@ -102,7 +106,8 @@ class BatchReport {
 
 }  // namespace
 
-int renameCommand(const std::vector<ByteText>& books, const Console& console) {
+int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> from,
+                  const Console& console) {
     BatchReport report(console, books.size());
     // The whole batch at once, so that its renames reach the disk together;
     // each line still comes as soon as its book is known.
@@ -116,15 +121,17 @@ int renameCommand(const std::vector<ByteText>& books, const Console& console) {
             }
             report.advance();
         },
-        report.stop());
+        report.control(from));
     return report.exitCode();
 }
 
 int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
-                 std::optional<Encoding> encoding, const Console& console) {
+                 std::optional<Encoding> encoding, std::optional<Encoding> from,
+                 const Console& console) {
     BatchReport report(console, books.size());
     const MergeResult result = mergeBooks(
-        books, output, [&report](const ByteText&) { report.advance(); }, encoding);
+        books, output, [&report](const ByteText&) { report.advance(); }, encoding,
+        report.control(from));
     if (result.written) {
         const std::string into = std::string(Arrow).append(shown(output, result.encoding));
         for (const ByteText& book : books) {
@@ -140,20 +147,20 @@ int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
 }
 
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
-                 const ByteText& folder, const Console& console) {
+                 const ByteText& folder, std::optional<Encoding> from, const Console& console) {
     BatchReport report(console, 1);
     ByteText pieceName;
     if (name) {
         pieceName = *name;
     } else {
-        const BookTitle title = readBookTitle(book);
+        const BookTitle title = readBookTitle(book, from);
         if (title.problem) {
             report.failed({book, *title.problem});
             return report.exitCode();
         }
         pieceName = title.name;
     }
-    const SplitResult result = splitBook(book, pieceName, numbering, folder);
+    const SplitResult result = splitBook(book, pieceName, numbering, folder, from);
     if (result.pieceCount > 0) {
         const std::int64_t count = result.pieceCount;
         std::string line = shown(book, result.encoding).append(Arrow).append(std::to_string(count));
@@ -168,7 +175,8 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
 }
 
 int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
-                   const ByteText& replacement, const Console& console) {
+                   const ByteText& replacement, std::optional<Encoding> from,
+                   const Console& console) {
     BatchReport report(console, books.size());
     // The whole batch at once, so that its books wait for the disk together;
     // each line still comes as soon as its book is known.
@@ -187,12 +195,12 @@ int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
             }
             report.advance();
         },
-        report.stop());
+        report.control(from));
     return report.exitCode();
 }
 
 int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const ByteText& content,
-                  const Console& console) {
+                  std::optional<Encoding> from, const Console& console) {
     BatchReport report(console, books.size());
     insertIntoBooks(
         books, places, content,
@@ -204,14 +212,14 @@ int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const
             }
             report.advance();
         },
-        report.stop());
+        report.control(from));
     return report.exitCode();
 }
 
 int detectCommand(const std::vector<ByteText>& books, const Console& console) {
     BatchReport report(console, books.size());
     for (const ByteText& book : books) {
-        if (stopped(report.stop())) {
+        if (report.stopped()) {
             break;
         }
         const BookDetection found = detectBook(book);
@@ -232,7 +240,8 @@ int detectCommand(const std::vector<ByteText>& books, const Console& console) {
     return report.exitCode();
 }
 
-int convertCommand(const std::vector<ByteText>& books, Encoding encoding, const Console& console) {
+int convertCommand(const std::vector<ByteText>& books, Encoding encoding,
+                   std::optional<Encoding> from, const Console& console) {
     BatchReport report(console, books.size());
     convertBooks(
         books, encoding,
@@ -250,7 +259,7 @@ int convertCommand(const std::vector<ByteText>& books, Encoding encoding, const 
             }
             report.advance();
         },
-        report.stop());
+        report.control(from));
     return report.exitCode();
 }
 

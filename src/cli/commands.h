@@ -28,20 +28,25 @@ struct Console {
 };
 
 // The jobs, each over one `books` operation, with paths and texts
-// already in the code page. Each returns the exit code of its run.
-int renameCommand(const std::vector<ByteText>& books, const Console& console);
+// already in the code page. Each returns the exit code of its run. `from`:
+// the encoding the user named for the books, taken instead of one found.
+int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> from,
+                  const Console& console);
 // Without an encoding, the output takes the first book's.
 int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
-                 std::optional<Encoding> encoding, const Console& console);
+                 std::optional<Encoding> encoding, std::optional<Encoding> from,
+                 const Console& console);
 // Without a name, the pieces are named after the book's title.
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
-                 const ByteText& folder, const Console& console);
+                 const ByteText& folder, std::optional<Encoding> from, const Console& console);
 int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
-                   const ByteText& replacement, const Console& console);
+                   const ByteText& replacement, std::optional<Encoding> from,
+                   const Console& console);
 int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const ByteText& content,
-                  const Console& console);
+                  std::optional<Encoding> from, const Console& console);
 // One line a book: its encoding and how sure that is.
 int detectCommand(const std::vector<ByteText>& books, const Console& console);
-int convertCommand(const std::vector<ByteText>& books, Encoding encoding, const Console& console);
+int convertCommand(const std::vector<ByteText>& books, Encoding encoding,
+                   std::optional<Encoding> from, const Console& console);
 
 }  // namespace juanzhi::cli

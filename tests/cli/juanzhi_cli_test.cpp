@@ -312,6 +312,37 @@ TEST(JuanzhiCli, InsertsAtThePlacesAsked) {
     }
 }
 
+// Where the bytes cannot tell, the user says what a book is in; a book
+// whose bytes do not fit what was said is left alone.
+TEST(JuanzhiCli, TakesTheEncodingTheUserNames) {
+    const TempFolder folder;
+    const std::string utf16 = testing::encoded(Charset::Utf16Le, "雪中行");
+    folder.write("短.txt", utf16);
+    folder.write("gbk.txt", gbkBytes("风雪\r\n"));
+
+    const ProgramRun unsure = runCli(folder, {"insert", "--text", "完", "短.txt"});
+    EXPECT_EQ(unsure.exitCode, 1);
+    EXPECT_EQ(unsure.err, "短.txt: 文字太少，看不出编码，未改动\n");
+    EXPECT_TRUE(readAll(folder.file("短.txt")) == utf16);
+
+    const ProgramRun told =
+        runCli(folder, {"insert", "--from", "utf-16le-nobom", "--text", "完", "短.txt"});
+    EXPECT_EQ(told.exitCode, 0);
+    EXPECT_EQ(told.out, "短.txt [UTF-16LE（无 BOM）]: 已插入\n");
+    EXPECT_TRUE(readAll(folder.file("短.txt")) ==
+                testing::encoded(Charset::Utf16Le, "雪中行\r\n完\r\n"));
+
+    const ProgramRun wrong =
+        runCli(folder, {"replace", "--from", "utf-8", "--search", "风", "--with", "雨", "gbk.txt"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("gbk.txt [UTF-8]: 书中有不合其编码的字节"), std::string::npos)
+        << wrong.err;
+    EXPECT_TRUE(readAll(folder.file("gbk.txt")) == gbkBytes("风雪\r\n"));
+
+    const ProgramRun unknown = runCli(folder, {"rename", "--from", "latin-1", "gbk.txt"});
+    EXPECT_EQ(unknown.exitCode, 2);
+}
+
 TEST(JuanzhiCli, HelpsWithEachSubcommand) {
     const TempFolder folder;
     for (const std::string command : {"rename", "merge", "split", "replace", "insert"}) {
