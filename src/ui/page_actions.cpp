@@ -36,6 +36,11 @@ std::vector<ByteText> listedPaths(const WorkList& list) {
     return paths;
 }
 
+// The encodings the user named in the list, for the jobs.
+BatchControl namedEncodings(const WorkList& list) {
+    return {nullptr, list.itemEncodings()};
+}
+
 const QString MissingBooks = QStringLiteral("请导入txt格式文件");
 
 // Every book, for a typed text the books' code page cannot hold.
@@ -93,7 +98,8 @@ void MainWindow::renameListedBooks() {
         showMessage(QStringLiteral("请先导入文件！"), WarningTitle);
         return;
     }
-    const std::vector<RenameResult> results = renameBooks(listedPaths(*workList_));
+    const std::vector<RenameResult> results =
+        renameBooks(listedPaths(*workList_), {}, namedEncodings(*workList_));
     std::vector<Failure> failures;
     for (std::size_t index = 0; index < results.size(); ++index) {
         const RenameResult& result = results[index];
@@ -124,7 +130,9 @@ void MainWindow::mergeListedBooks() {
         failures.push_back({name.value_or(ByteText()), Problem::BadName});
     } else {
         makeFolder(outputFolder_);
-        failures = mergeBooks(listedPaths(*workList_), output).failures;
+        failures = mergeBooks(listedPaths(*workList_), output, {}, std::nullopt,
+                              namedEncodings(*workList_))
+                       .failures;
     }
     showState(Page::MergePage, PageState::Done);
     workList_->clearItems();
@@ -146,7 +154,8 @@ void MainWindow::splitFirstBook() {
     std::vector<Failure> failures;
     if (const auto name = typedText(splitNameBox_->text())) {
         makeFolder(outputFolder_);
-        failures = splitBook(book, *name, numbering, outputFolder_).failures;
+        failures =
+            splitBook(book, *name, numbering, outputFolder_, workList_->itemEncoding(0)).failures;
     } else {
         failures.push_back({book, Problem::BadName});
     }
@@ -173,7 +182,8 @@ void MainWindow::replaceInListedBooks() {
                 counter.countOne();
             }
         };
-        failures = replaceInBooks(books, *search, *replacement, counted).failures;
+        failures = replaceInBooks(books, *search, *replacement, counted, namedEncodings(*workList_))
+                       .failures;
     } else {
         failures = untouched(books);
     }
@@ -191,7 +201,8 @@ void MainWindow::insertIntoListedBooks() {
     const InsertPlaces places{secondLineBox_->isChecked(), endOfFileBox_->isChecked()};
     const auto content = typedLines(contentBox_->toPlainText());
     const std::vector<Failure> failures =
-        content ? insertIntoBooks(books, places, *content) : untouched(books);
+        content ? insertIntoBooks(books, places, *content, {}, namedEncodings(*workList_))
+                : untouched(books);
     showState(Page::InsertPage, PageState::Done);
     showCount(statusPanel(Page::InsertPage), QStringLiteral("0"));
     workList_->clearItems();

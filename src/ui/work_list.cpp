@@ -1,10 +1,13 @@
 #include "ui/work_list.h"
 
+#include <QActionGroup>
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPalette>
 #include <QToolTip>
@@ -21,6 +24,28 @@ namespace juanzhi::ui {
 namespace {
 
 constexpr int BytesRole = Qt::UserRole;
+// On a row's number cell: the charset the user named for its book.
+constexpr int EncodingRole = Qt::UserRole + 1;
+
+// The encodings a user may name for a book; its mark, if any, is seen from
+// its bytes.
+struct NamedEncoding {
+    const char* label;
+    Charset charset;
+};
+constexpr NamedEncoding NamedEncodings[] = {
+    {"GBK", Charset::Gbk},    {"GB18030", Charset::Gb18030},  {"Big5", Charset::Big5},
+    {"UTF-8", Charset::Utf8}, {"UTF-16LE", Charset::Utf16Le}, {"UTF-16BE", Charset::Utf16Be},
+};
+
+QString labelOf(Charset charset) {
+    for (const NamedEncoding& named : NamedEncodings) {
+        if (named.charset == charset) {
+            return QString::fromLatin1(named.label);
+        }
+    }
+    return {};
+}
 
 QTableWidgetItem* makeCell(const ByteText& text) {
     auto* cell = new QTableWidgetItem(shownText(text));
@@ -114,6 +139,10 @@ bool WorkList::viewportEvent(QEvent* event) {
 // books reads none of them.
 QString WorkList::bookTip(int index) const {
     const ByteText path = itemText(index, FullPathColumn);
+    if (const auto named = itemEncoding(index)) {
+        return shownText(path) + QStringLiteral("\n") + QString::fromUtf8("编码：") +
+               labelOf(named->charset) + QString::fromUtf8("（指定）");
+    }
     const BookEncoding found = findBookEncoding(path);
     const QString encoding = found.problem ? QString::fromUtf8(problemText(*found.problem))
                                            : QString::fromUtf8(encodingLabel(found.encoding));
@@ -125,6 +154,78 @@ void WorkList::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         fitRowsToFont();
     }
+}
+
+void WorkList::contextMenuEvent(QContextMenuEvent* event) {
+    const int row = rowAt(event->pos().y());
+    if (row < 0) {
+        return;
+    }
+    QMenu* menu = encodingMenu(row);
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+QMenu* WorkList::encodingMenu(int index) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("encodingMenu"));
+    menu->addSection(QString::fromUtf8("这本书的编码"));
+    auto* choices = new QActionGroup(menu);
+    const auto offer = [&](const QString& label, std::optional<Encoding> encoding) {
+        QAction* action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(itemEncoding(index) == encoding);
+        choices->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, index, encoding] { setItemEncoding(index, encoding); });
+    };
+    offer(QString::fromUtf8("自动"), std::nullopt);
+    for (const NamedEncoding& named : NamedEncodings) {
+        offer(QString::fromLatin1(named.label), Encoding{named.charset, false});
+    }
+    return menu;
+}
+
+std::optional<Encoding> WorkList::itemEncoding(int index) const {
+    const QTableWidgetItem* cell = item(index, NumberColumn);
+    const QVariant named = cell != nullptr ? cell->data(EncodingRole) : QVariant();
+    if (!named.isValid()) {
+        return std::nullopt;
+    }
+    return Encoding{static_cast<Charset>(named.toInt()), false};
+}
+
+void WorkList::setItemEncoding(int index, std::optional<Encoding> encoding) {
+    QTableWidgetItem* cell = item(index, NumberColumn);
+    if (cell == nullptr) {
+        return;
+    }
+    cell->setData(EncodingRole,
+                  encoding ? QVariant(static_cast<int>(encoding->charset)) : QVariant());
+    showNamedEncoding(index);
+}
+
+std::vector<std::optional<Encoding>> WorkList::itemEncodings() const {
+    std::vector<std::optional<Encoding>> encodings;
+    encodings.reserve(static_cast<std::size_t>(rowCount()));
+    for (int index = 0; index < rowCount(); ++index) {
+        encodings.push_back(itemEncoding(index));
+    }
+    return encodings;
+}
+
+// A named encoding is shown after the row's path, so that a list read at a
+// glance tells which books will not be judged by their bytes.
+void WorkList::showNamedEncoding(int index) {
+    QTableWidgetItem* cell = item(index, ShownPathColumn);
+    if (cell == nullptr) {
+        return;
+    }
+    QString shown = shownText(itemText(index, ShownPathColumn));
+    if (const auto named = itemEncoding(index)) {
+        shown += QStringLiteral(" [") + labelOf(named->charset) + QStringLiteral("]");
+    }
+    cell->setText(shown);
 }
 
 void WorkList::dragEnterEvent(QDragEnterEvent* event) {
@@ -182,9 +283,13 @@ void WorkList::setItemText(int index, int column, const ByteText& text) {
     if (index < 0 || index >= rowCount() || column < 0 || column >= columnCount()) {
         return;
     }
+    const std::optional<Encoding> named = itemEncoding(index);
     setItem(index, column, makeCell(text));
-    if (column != NumberColumn) {
+    if (column == NumberColumn) {
+        setItemEncoding(index, named);
+    } else {
         showFullPathAsTip(index);
+        showNamedEncoding(index);
     }
 }
 

@@ -5,8 +5,13 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/byte_text.h"
+#include "core/encoding.h"
+
+class QMenu;
 
 namespace juanzhi::ui {
 
@@ -37,6 +42,15 @@ class WorkList : public QTableWidget {
     // Writes the full path and its shortened form together.
     void setItemPath(int index, const ByteText& path);
     void clearItems();
+    // The encoding the user named for a row's book (every job then takes
+    // it instead of one found), or nothing to let it be found.
+    std::optional<Encoding> itemEncoding(int index) const;
+    void setItemEncoding(int index, std::optional<Encoding> encoding);
+    // Every row's named encoding, in the rows' order.
+    std::vector<std::optional<Encoding>> itemEncodings() const;
+    // The menu a row's context menu shows: its book's encoding, 自动 or one
+    // named; choosing one sets it. Owned by the caller.
+    QMenu* encodingMenu(int index);
     // The selected row, or -1.
     int selectedIndex() const;
     // Selects `index` and makes it the focused row; -1 clears the selection.
@@ -50,6 +64,7 @@ class WorkList : public QTableWidget {
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -61,6 +76,7 @@ class WorkList : public QTableWidget {
     void fitRowsToFont();
     void fitPathColumn();
     void showFullPathAsTip(int index);
+    void showNamedEncoding(int index);
 };
 
 }  // namespace juanzhi::ui

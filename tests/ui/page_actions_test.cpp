@@ -3,6 +3,7 @@
 // clicked, and the labels, rows, files and messages are read back.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -13,6 +14,7 @@
 
 #include "books/failure.h"
 #include "core/code_page.h"
+#include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 #include "ui/failure_report.h"
@@ -351,6 +353,36 @@ class PageActionsTest : public QObject {
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
         QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("gone.txt：文件不存在")));
         QCOMPARE(stateWhenListed, QStringLiteral("完成"));
+    }
+
+    // A book whose bytes cannot tell its encoding: the user names it from
+    // its row's menu, the row shows it, and the job writes in it.
+    void aBooksEncodingNamedFromItsRowIsWhatTheJobUses() {
+        showPage(juanzhi::ui::Page::InsertPage);
+        const std::string utf16 = juanzhi::testing::encoded(juanzhi::Charset::Utf16Le, "雪中行");
+        import("超级按钮8", {qtPath(books_->write("短.txt", utf16))});
+        auto& list = window_->workList();
+        std::unique_ptr<QMenu> menu(list.encodingMenu(0));
+        QAction* automatic = nullptr;
+        QAction* utf16Le = nullptr;
+        for (QAction* action : menu->actions()) {
+            automatic = action->text() == QStringLiteral("自动") ? action : automatic;
+            utf16Le = action->text() == QStringLiteral("UTF-16LE") ? action : utf16Le;
+        }
+        QVERIFY(automatic && utf16Le);
+        QVERIFY(automatic->isChecked());
+        utf16Le->trigger();
+        QVERIFY(list.item(0, juanzhi::ui::WorkList::ShownPathColumn)
+                    ->text()
+                    .endsWith(QStringLiteral("短.txt [UTF-16LE]")));
+        QVERIFY(list.bookTip(0).endsWith(QStringLiteral("编码：UTF-16LE（指定）")));
+
+        type("编辑框2", QStringLiteral("完"));
+        click("超级按钮9");
+
+        QCOMPARE(readAll(books_->file("短.txt")),
+                 juanzhi::testing::encoded(juanzhi::Charset::Utf16Le, "雪中行\r\n完\r\n"));
+        QVERIFY(dialogs_.messages.empty());
     }
 
     void longFailureListsNameTheFirstBooksAndCountTheRest() {
