@@ -2,6 +2,7 @@
 
 #include <map>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "core/commit_group.h"
@@ -39,14 +40,26 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
         outcomes.known(index, outcome);
     });
     LeftoverClearing leftovers;
+    // The books met so far, by the file and by the path a change goes to:
+    // one listed again (by the same path, another link, another spelling)
+    // is handled once, not edited twice; a book already replaced by its
+    // change is a new file under the same path.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> metFiles;
+    std::set<std::string, std::less<>> metPaths;
     for (std::size_t i = 0; i < paths.size() && !control.stopped(); ++i) {
-        if (const auto book = platform::fileIdentity(paths[i]); book && group.holds(*book)) {
-            group.commit();
-        }
         FileError why = FileError::None;
         const auto path = platform::linkTarget(paths[i], why);
         if (!path) {
             outcomes.known(i, refusal(why), false);
+            continue;
+        }
+        const auto book = platform::fileIdentity(*path);
+        const bool metFile = book && !metFiles.emplace(book->device, book->node).second;
+        const bool metPath = !metPaths.emplace(path->bytes()).second;
+        if (metFile || metPath) {
+            BookOutcome repeated;
+            repeated.repeated = true;
+            outcomes.known(i, repeated);
             continue;
         }
         leftovers.beside(*path);

@@ -54,7 +54,8 @@ using ChangeBook = std::function<BookChange(const ByteText& path, const platform
 // beside it are cleared, the book is opened with `access` and locked
 // against other writers, and `change` writes its new content. Changed books
 // take their places in commit groups, each holding its lock until then; a
-// book listed twice waits for its first change. Each outcome goes to
+// book listed again (under any of its names) is handled once, and its later
+// listings are reported as repeated. Each outcome goes to
 // `outcomes`; a book that cannot be opened is reported as `refusal` reads
 // the OS's reason, and one that needs more memory than there is as such.
 // A stop requested through `control` ends the run before the next book.

@@ -19,9 +19,33 @@ namespace juanzhi::cli {
 namespace {
 
 constexpr std::string_view Arrow = " → ";
+// A book listed again: its one change was made where it was listed first.
+constexpr std::string_view Repeated = ": 重复列出，只处理一次";
 
+// A path as the report shows it: a control character in a name (a line
+// break, an escape) is written as its escape, so each book stays one line
+// and no name can move the terminal's cursor.
 std::string shown(const ByteText& path) {
-    return codePageToUtf8Shown(path);
+    const std::string utf8 = codePageToUtf8Shown(path);
+    std::string line;
+    line.reserve(utf8.size());
+    constexpr std::string_view Hex = "0123456789abcdef";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line.push_back(c);
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else {
+            line.append("\\x").push_back(Hex[byte >> 4]);
+            line.push_back(Hex[byte & 0xF]);
+        }
+    }
+    return line;
 }
 
 // A book's path, and its encoding where that is not GBK.
@@ -183,7 +207,9 @@ int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
     replaceInBooks(
         books, search, replacement,
         [&report](const ByteText& book, const BookOutcome& outcome) {
-            if (outcome.problem) {
+            if (outcome.repeated) {
+                report.done(shown(book).append(Repeated));
+            } else if (outcome.problem) {
                 report.failed({book, *outcome.problem}, outcome.encoding);
             } else if (outcome.changed) {
                 report.done(shown(book, outcome.encoding)
@@ -205,7 +231,9 @@ int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const
     insertIntoBooks(
         books, places, content,
         [&report](const ByteText& book, const BookOutcome& outcome) {
-            if (outcome.problem) {
+            if (outcome.repeated) {
+                report.done(shown(book).append(Repeated));
+            } else if (outcome.problem) {
                 report.failed({book, *outcome.problem}, outcome.encoding);
             } else {
                 report.done(shown(book, outcome.encoding).append(": 已插入"));
@@ -246,7 +274,9 @@ int convertCommand(const std::vector<ByteText>& books, Encoding encoding,
     convertBooks(
         books, encoding,
         [&](const ByteText& book, const BookOutcome& outcome) {
-            if (outcome.problem) {
+            if (outcome.repeated) {
+                report.done(shown(book).append(Repeated));
+            } else if (outcome.problem) {
                 report.failed({book, *outcome.problem}, outcome.encoding);
             } else if (outcome.changed) {
                 report.done(shown(book)

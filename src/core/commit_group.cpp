@@ -1,6 +1,5 @@
 #include "core/commit_group.h"
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -25,17 +24,10 @@ void CommitGroup::add(std::size_t tag, PendingFile file, platform::OsFile origin
     if (completed == FileError::None) {
         file.file().startWriting();
     }
-    // Asked of every member for every book added after it: read once.
-    auto identity = original.identity();
-    members_.push_back({tag, std::move(file), std::move(original), identity, completed});
+    members_.push_back({tag, std::move(file), std::move(original), completed});
     if (members_.size() >= Capacity) {
         commit();
     }
-}
-
-bool CommitGroup::holds(const platform::FileIdentity& file) const {
-    return std::any_of(members_.begin(), members_.end(),
-                       [&file](const Member& member) { return member.identity == file; });
 }
 
 void CommitGroup::commit() {

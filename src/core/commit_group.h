@@ -39,16 +39,11 @@ class CommitGroup {
     // Commits every file added so far.
     void commit();
 
-    // Whether the file replaced by one of the group's files is `file`: its
-    // lock is held until the group commits.
-    bool holds(const platform::FileIdentity& file) const;
-
   private:
     struct Member {
         std::size_t tag;
         PendingFile file;
         platform::OsFile original;
-        std::optional<platform::FileIdentity> identity;  // the original's, read once
         platform::FileError completed;
     };
 

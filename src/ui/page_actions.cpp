@@ -178,7 +178,7 @@ void MainWindow::replaceInListedBooks() {
         // Only a book really handled is counted.
         BookCounter counter(panel);
         const auto counted = [&counter](const ByteText&, const BookOutcome& outcome) {
-            if (!outcome.problem) {
+            if (!outcome.problem && !outcome.repeated) {
                 counter.countOne();
             }
         };

@@ -129,12 +129,18 @@ TEST_F(TwoWriters, RunsOverTheSameBooksInOppositeOrdersBothFinish) {
     }
 }
 
-TEST_F(TwoWriters, ABookListedTwiceIsChangedTwiceWithoutWaitingForItself) {
+// Listed again, by its path or through a link, a book gets its one change
+// once, and the later listings say so.
+TEST_F(TwoWriters, ABookListedAgainIsChangedOnceAndSaysSo) {
     folder.write("书.txt", gbkBytes("甲\r\n"));
-    const std::vector<Failure> failures =
-        insertIntoBooks({book(), book()}, {false, true}, gbk("完"));
+    fs::create_symlink(folder.file("书.txt"), folder.file("link.txt"));
+    std::vector<bool> repeated;
+    const std::vector<Failure> failures = insertIntoBooks(
+        {book(), folder.codePagePath("link.txt"), book()}, {false, true}, gbk("完"),
+        [&](const ByteText&, const BookOutcome& outcome) { repeated.push_back(outcome.repeated); });
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(readAll(book()), gbkBytes("甲\r\n\r\n完\r\n\r\n完\r\n"));
+    EXPECT_EQ(repeated, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(readAll(book()), gbkBytes("甲\r\n\r\n完\r\n"));
 }
 
 // ---- Links ----------------------------------------------------------------

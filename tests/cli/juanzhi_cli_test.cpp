@@ -391,7 +391,8 @@ TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
     const ProgramRun run = runCli(folder, {"rename", "a\r\nb.txt", "卷一.txt"});
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "a\r\nb.txt → 书名.txt\n");
+    // Shown escaped: one line a book, whatever its name holds.
+    EXPECT_EQ(run.out, "a\\r\\nb.txt → 书名.txt\n");
     EXPECT_EQ(run.err, "卷一.txt: 这是文件夹，不是文件\n");
     EXPECT_EQ(readAll(folder.file("ab.txt")), "another book\r\n");
 }
