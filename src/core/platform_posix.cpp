@@ -6,6 +6,9 @@
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,6 +298,49 @@ FileError OsFile::flush() const {
     return FileError::None;
 }
 
+namespace {
+
+// The user's own extended attributes (where a browser noted the page a book
+// came from, say) go with the book's content into its new file, as `cp -a`
+// takes them. What the file system does not keep is left behind.
+void copyUserAttributes(int from, int to) {
+#ifdef __linux__
+    const ssize_t listed = ::flistxattr(from, nullptr, 0);
+    if (listed <= 0) {
+        return;
+    }
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got <= 0) {
+        return;
+    }
+    names.resize(static_cast<std::size_t>(got));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (!name.starts_with("user.")) {
+            continue;
+        }
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            continue;
+        }
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t read = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (read >= 0) {
+            [[maybe_unused]] const int set =
+                ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(read), 0);
+        }
+    }
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+}  // namespace
+
 FileError OsFile::adoptPermissions(const OsFile& other) const {
     struct stat status {};
     if (::fstat(fdOf(other.handle_), &status) != 0) {
@@ -306,6 +352,7 @@ FileError OsFile::adoptPermissions(const OsFile& other) const {
     if (::fchmod(fdOf(handle_), status.st_mode & 07777) != 0) {
         return errorFromErrno(errno);
     }
+    copyUserAttributes(fdOf(other.handle_), fdOf(handle_));
     return FileError::None;
 }
 

@@ -1,5 +1,9 @@
 #include "books/replace.h"
 
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -293,6 +297,24 @@ TEST_F(ReplaceInBooks, TheNewBookKeepsThePermissionsOfTheOld) {
         replaceInBooks({folder.codePagePath("book.txt")}, raw("a"), raw("b")).failures.empty());
     EXPECT_EQ(readAll(book), "b");
     EXPECT_EQ(fs::status(book).permissions(), mode);
+}
+#endif
+
+#ifdef __linux__  // extended attributes
+TEST_F(ReplaceInBooks, TheNewBookKeepsTheUsersAttributesOfTheOld) {
+    const fs::path book = folder.write("book.txt", "a");
+    const std::string origin = "https://example.org/book";
+    if (::setxattr(book.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    ASSERT_TRUE(
+        replaceInBooks({folder.codePagePath("book.txt")}, raw("a"), raw("b")).failures.empty());
+    EXPECT_EQ(readAll(book), "b");
+    std::string kept(64, '\0');
+    const ssize_t got = ::getxattr(book.c_str(), "user.xdg.origin.url", kept.data(), kept.size());
+    ASSERT_GE(got, 0);
+    kept.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(kept, origin);
 }
 #endif
 
