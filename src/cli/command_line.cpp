@@ -2,9 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "books/typed_lines.h"
@@ -90,7 +94,35 @@ struct Request {
     bool endOfFile = false;
     std::string encoding;
     std::string from;
+    // Texts too long for a command line, from files.
+    std::string searchFile;
+    std::string replacementFile;
+    std::string contentFile;
 };
+
+// A text from a file, for a text too long to type as an argument: UTF-8,
+// without a mark at its start or the one line break an editor ends a file
+// with; nothing when the file cannot be read.
+std::optional<std::string> textFromFile(const std::string& utf8Path) {
+    std::ifstream file(std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end())),
+                       std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+    }
+    if (text.ends_with("\r\n")) {
+        text.resize(text.size() - 2);
+    } else if (text.ends_with('\n')) {
+        text.pop_back();
+    }
+    return text;
+}
 
 // Turns what was typed into code-page bytes, or says what cannot be
 // converted and gives nothing.
@@ -176,14 +208,21 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     split->add_option("FILE", request.books, "书")->required()->expected(1);
 
     CLI::App* replace = command(app, "replace", "在每本书中替换一段文字的所有出现。");
-    replace->add_option("--search", request.search, "要查找的文字")->required();
-    replace->add_option("--with", request.replacement, "替换成的文字（可以为空）")->required();
+    CLI::Option* search = replace->add_option("--search", request.search, "要查找的文字");
+    CLI::Option* searchFile =
+        replace->add_option("--search-file", request.searchFile, "从文件（UTF-8）读取要查找的文字");
+    CLI::Option* with =
+        replace->add_option("--with", request.replacement, "替换成的文字（可以为空）");
+    CLI::Option* withFile = replace->add_option("--with-file", request.replacementFile,
+                                                "从文件（UTF-8）读取替换成的文字");
     replace->add_option("FILE", request.books, "书")->required();
 
     CLI::App* insert = command(app, "insert", "在每本书的第一行之后和／或末尾插入一行。");
     insert->add_flag("--second-line", request.secondLine, "作为第二行插入");
     insert->add_flag("--end", request.endOfFile, "插入在末尾（默认）");
-    insert->add_option("--text", request.content, "要插入的一行")->required();
+    CLI::Option* text = insert->add_option("--text", request.content, "要插入的一行");
+    CLI::Option* textFile =
+        insert->add_option("--text-file", request.contentFile, "从文件（UTF-8）读取要插入的文字");
     insert->add_option("FILE", request.books, "书")->required();
 
     CLI::App* detect = command(app, "detect", "显示每本书的编码，以及有多确定。");
@@ -259,6 +298,30 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         }
         const Numbering numbering = request.prefix ? Numbering::Prefix : Numbering::Suffix;
         return splitCommand(books->front(), name, numbering, *folder, from, console);
+    }
+    // Each text is given once: typed, or from a file.
+    for (auto [typedOption, fileOption, parsed] :
+         {std::tuple{search, searchFile, replace->parsed()},
+          {with, withFile, replace->parsed()},
+          {text, textFile, insert->parsed()}}) {
+        if (parsed && typedOption->count() + fileOption->count() != 1) {
+            return usageError(console, "需要 " + typedOption->get_name() + " 或 " +
+                                           fileOption->get_name() + " 二者之一");
+        }
+    }
+    // A text given as a file stands in for the typed one.
+    for (auto [file, typedText, option] :
+         {std::tuple{&request.searchFile, &request.search, "--search-file"},
+          {&request.replacementFile, &request.replacement, "--with-file"},
+          {&request.contentFile, &request.content, "--text-file"}}) {
+        if (file->empty()) {
+            continue;
+        }
+        const auto read = textFromFile(*file);
+        if (!read) {
+            return usageError(console, std::string("无法读取 ") + option + " 的文件：" + *file);
+        }
+        *typedText = *read;
     }
     if (replace->parsed()) {
         if (request.search.empty()) {

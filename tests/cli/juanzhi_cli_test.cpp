@@ -343,6 +343,34 @@ TEST(JuanzhiCli, TakesTheEncodingTheUserNames) {
     EXPECT_EQ(unknown.exitCode, 2);
 }
 
+// A text longer than a command line holds comes from a file: UTF-8, its
+// mark and final line break not part of it.
+TEST(JuanzhiCli, TakesLongTextsFromFiles) {
+    const TempFolder folder;
+    const TempFolder texts;
+    std::string longText;
+    for (int i = 0; i < 40000; ++i) {
+        longText += "风雪";
+    }
+    texts.write("search.txt", "\xEF\xBB\xBF雪\n");
+    texts.write("with.txt", longText + "\r\n");
+    folder.write("a.txt", gbkBytes("雪\r\n"));
+
+    const ProgramRun run =
+        runCli(folder, {"replace", "--search-file", texts.file("search.txt").string(),
+                        "--with-file", texts.file("with.txt").string(), "a.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(readAll(folder.file("a.txt")) == gbkBytes(longText + "\r\n"));
+
+    const ProgramRun both =
+        runCli(folder, {"replace", "--search", "雪", "--search-file",
+                        texts.file("search.txt").string(), "--with", "", "a.txt"});
+    EXPECT_EQ(both.exitCode, 2);
+    const ProgramRun missing = runCli(folder, {"insert", "--text-file", "nowhere.txt", "a.txt"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(readAll(folder.file("a.txt")) == gbkBytes(longText + "\r\n"));
+}
+
 TEST(JuanzhiCli, HelpsWithEachSubcommand) {
     const TempFolder folder;
     for (const std::string command : {"rename", "merge", "split", "replace", "insert"}) {
