@@ -5,6 +5,7 @@
 #   bash bench/run.sh [ARGS]          the jobs on one book or a few hundred (bench.py)
 #   bash bench/run.sh batches [ARGS]  whole collections of thousands (batches.py)
 #   bash bench/run.sh growth [ARGS]   how time grows with the work, and its plot (growth.py)
+#   bash bench/run.sh detect [ARGS]   finding encodings, and detect against cat (detect.py)
 # ARGS go to the script: --rounds N, --only JOB[,JOB], --work DIR, ...
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,6 +25,10 @@ case ${1:-} in
   batches)
     shift
     "$python" "$root/bench/batches.py" --cli "$cli" "$@"
+    ;;
+  detect)
+    shift
+    "$python" "$root/bench/detect.py" --cli "$cli" "$@"
     ;;
   growth)
     shift
