@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/path.h"
@@ -13,6 +14,23 @@ using platform::FileError;
 
 CommitGroup::CommitGroup(Committed committed) : committed_(std::move(committed)) {
     members_.reserve(Capacity);
+}
+
+CommitGroup::~CommitGroup() {
+    if (releasing_.joinable()) {
+        releasing_.join();
+    }
+}
+
+void CommitGroup::releaseLater(std::vector<platform::OsFile> replaced) {
+    if (releasing_.joinable()) {
+        releasing_.join();
+    }
+    try {
+        releasing_ = std::thread([files = std::move(replaced)]() mutable { files.clear(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the files are closed here, when `replaced` goes.
+    }
 }
 
 void CommitGroup::add(std::size_t tag, PendingFile file, platform::OsFile original) {
@@ -51,6 +69,10 @@ void CommitGroup::commit() {
     }
     std::vector<std::string> folderOf(members.size());
     std::set<std::string> folders;
+    // The replaced books, held (and locked) until each is out of its
+    // place; a writer waiting for one then finds the new file there.
+    std::vector<platform::OsFile> replaced;
+    replaced.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (results[i] == FileError::None) {
             const ByteText target = members[i].file.target();
@@ -60,7 +82,7 @@ void CommitGroup::commit() {
                 folders.insert(folderOf[i]);
             }
         }
-        members[i].original = platform::OsFile();  // the book's lock ends here
+        replaced.push_back(std::move(members[i].original));
     }
     // A file is reported in place only once its new name is on the disk;
     // one whose folder cannot be synced is in place, but not for sure.
@@ -78,6 +100,7 @@ void CommitGroup::commit() {
     for (std::size_t i = 0; i < members.size(); ++i) {
         committed_(members[i].tag, results[i]);
     }
+    releaseLater(std::move(replaced));
 }
 
 }  // namespace juanzhi

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/pending_file.h"
@@ -27,7 +28,8 @@ class CommitGroup {
 
     explicit CommitGroup(Committed committed);
     // Files never committed are dropped; their targets stay as they were.
-    ~CommitGroup() = default;
+    // Returns once the replaced files of the last commit are closed.
+    ~CommitGroup();
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
 
@@ -47,8 +49,14 @@ class CommitGroup {
         platform::FileError completed;
     };
 
+    // Closes the replaced files of a commit while the next group is
+    // written: closing the last handle of a replaced file frees its old
+    // content, which may wait on the file system's journal.
+    void releaseLater(std::vector<platform::OsFile> replaced);
+
     Committed committed_;
     std::vector<Member> members_;
+    std::thread releasing_;
 };
 
 }  // namespace juanzhi

@@ -123,8 +123,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       file_(std::move(other.file_)),
       written_(other.written_),
       block_(std::move(other.block_)),
-      failed_(other.failed_),
-      cutBack_(other.cutBack_) {}
+      failed_(other.failed_) {}
 
 PendingFile::~PendingFile() {
     if (!path_.empty()) {
@@ -152,18 +151,6 @@ FileError PendingFile::append(std::string_view bytes) {
     return failed_;
 }
 
-void PendingFile::cutBack(std::int64_t size) {
-    if (size >= written_) {
-        block_.resize(std::min(block_.size(), static_cast<std::size_t>(size - written_)));
-        return;
-    }
-    // What the file holds past `size` is written over or cut off at the
-    // commit.
-    block_.clear();
-    written_ = size;
-    cutBack_ = true;
-}
-
 FileError PendingFile::writeBlock() {
     if (failed_ == FileError::None && !block_.empty()) {
         failed_ = file_.writeAt(written_, block_);
@@ -178,10 +165,6 @@ FileError PendingFile::complete(const platform::OsFile* original) {
     std::string().swap(block_);  // a completed file waiting in a group holds no memory
     if (written != FileError::None) {
         return written;
-    }
-    // Bytes past what is kept (cut back) are dropped here.
-    if (cutBack_ && !file_.truncate(written_)) {
-        return FileError::Other;
     }
     return original ? file_.adoptPermissions(*original) : file_.takeNewFilePermissions();
 }

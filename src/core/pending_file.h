@@ -39,8 +39,6 @@ class PendingFile {
     // gathered into blocks first, so a write that fails may be reported by a
     // later append or by the commit.
     platform::FileError append(std::string_view bytes);
-    // Keeps only the first `size` bytes written; the next append goes there.
-    void cutBack(std::int64_t size);
     std::int64_t size() const { return written_ + static_cast<std::int64_t>(block_.size()); }
 
     // Whether the commit waits until the content is on the disk. Only then
@@ -76,7 +74,6 @@ class PendingFile {
     std::int64_t written_ = 0;                                // bytes handed to the file
     std::string block_;                                       // bytes gathered after them
     platform::FileError failed_ = platform::FileError::None;  // the first write that failed
-    bool cutBack_ = false;  // the file may hold bytes past what is kept
 };
 
 // Clears the abandoned passing files of each folder that a batch writes in,
