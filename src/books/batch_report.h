@@ -22,6 +22,7 @@ struct BookOutcome {
     std::int64_t occurrences = 0;    // of the text replaced
     Encoding encoding;               // as found in the book, when it was read
     bool repeated = false;           // listed before in the batch: handled there
+    ByteText path;                   // rename: where the book is now
 };
 
 // Asked before each book of a batch: once a stop is requested (from any

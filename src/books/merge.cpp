@@ -109,7 +109,7 @@ ByteText mergedBookPath(const ByteText& folder, const ByteText& name) {
 }
 
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
-                       const BookPassed& onPassed, std::optional<Encoding> encoding,
+                       const BookReported& onReported, std::optional<Encoding> encoding,
                        const BatchControl& control) {
     MergeResult result;
     std::string blockBuffer;  // one for all the books
@@ -175,8 +175,10 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
                 return result;
             }
         }
-        if (onPassed) {
-            onPassed(path);
+        if (onReported) {
+            BookOutcome read;
+            read.problem = problem;
+            onReported(path, read);
         }
     }
     if (!writing) {

@@ -21,9 +21,6 @@ struct MergeResult {
     std::vector<Failure> failures;
 };
 
-// Called after each listed book, whether it went into the output or not.
-using BookPassed = std::function<void(const ByteText& book)>;
-
 // Joins the books in the given order into `output`: of each book its text
 // (without a run of end-of-text marks at its end), then CR LF. The output is
 // in `encoding`, or else in the first book's, with its byte-order mark (if
@@ -36,8 +33,10 @@ using BookPassed = std::function<void(const ByteText& book)>;
 // half-written file. A book that cannot be read, or that is no plain text
 // (bytes after a NUL or an end-of-text mark), is reported, and nothing is
 // written. A book whose encoding the user named in `control` is read in it.
+// Each book is reported to `onReported` once it has been read, with its
+// problem if it could not go in; the output is written only at the end.
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
-                       const BookPassed& onPassed = {},
+                       const BookReported& onReported = {},
                        std::optional<Encoding> encoding = std::nullopt,
                        const BatchControl& control = {});
 

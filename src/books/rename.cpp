@@ -95,31 +95,41 @@ BookTitle titleOf(const platform::OsFile& book, Encoding* encoding = nullptr,
     return {title, std::nullopt};
 }
 
-RenameResult renameBook(const ByteText& path, std::optional<Encoding> told) {
+// Where a book is after its rename, as the batch reports it.
+BookOutcome renamed(const ByteText& path, std::optional<Problem> problem, Encoding encoding = {}) {
+    BookOutcome outcome;
+    outcome.problem = problem;
+    outcome.changed = !problem;
+    outcome.encoding = encoding;
+    outcome.path = path;
+    return outcome;
+}
+
+BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
     // Held through the rename, so that no other run changes the book
     // between the reading of its title and the rename.
     FileError unresolved = FileError::None;
     const auto target = platform::linkTarget(path, unresolved);
     if (!target) {
-        return {path, readProblem(unresolved), {}};
+        return renamed(path, readProblem(unresolved));
     }
     const auto opened = openForWriting(*target, platform::Access::ReadOnly);
     if (!opened.file) {
-        return {path, readProblem(opened.error), {}};
+        return renamed(path, readProblem(opened.error));
     }
     Encoding encoding;
     const BookTitle title = titleOf(*opened.file, &encoding, told);
     if (title.problem) {
-        return {path, title.problem, encoding};
+        return renamed(path, title.problem, encoding);
     }
     // The folder keeps its separator, so a bare file name stays bare.
     const ByteText folder = leftText(path, findLastSeparator(path));
     const ByteText newPath = concatTexts(folder, title.name, BookExtension);
     const FileError refused = platform::renameNoReplace(path, newPath);
     if (refused != FileError::None) {
-        return {path, renameProblem(refused), encoding};
+        return renamed(path, renameProblem(refused), encoding);
     }
-    return {newPath, std::nullopt, encoding};
+    return renamed(newPath, std::nullopt, encoding);
 }
 
 }  // namespace
@@ -139,12 +149,12 @@ BookTitle readBookTitle(const ByteText& path, std::optional<Encoding> told) {
     return titleOf(*opened.file, nullptr, told);
 }
 
-std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
-                                      const BookRenamed& onRenamed, const BatchControl& control) {
+std::vector<BookOutcome> renameBooks(const std::vector<ByteText>& paths,
+                                     const BookReported& onReported, const BatchControl& control) {
     // As many renames as a group of written books: one sync of each folder
     // for them all.
     constexpr std::size_t GroupSize = CommitGroup::Capacity;
-    std::vector<RenameResult> results;
+    std::vector<BookOutcome> results;
     results.reserve(paths.size());
     std::set<std::string> folders;  // where the group's renames went
     std::size_t reported = 0;
@@ -159,13 +169,14 @@ std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
                 if (!results[i].problem &&
                     containingFolder(results[i].path).bytes() == std::string_view(folder)) {
                     results[i].problem = Problem(Problem::Reason::NotDurable, synced.systemCode());
+                    results[i].changed = false;
                 }
             }
         }
         folders.clear();
         for (; reported < results.size(); ++reported) {
-            if (onRenamed) {
-                onRenamed(paths[reported], results[reported]);
+            if (onReported) {
+                onReported(paths[reported], results[reported]);
             }
         }
     };

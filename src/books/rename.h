@@ -11,14 +11,6 @@
 
 namespace juanzhi {
 
-// Where one book is after the rename: its new path, or, when it was not
-// renamed, its old path and why.
-struct RenameResult {
-    ByteText path;
-    std::optional<Problem> problem;
-    Encoding encoding;  // the book's, as its first bytes show it
-};
-
 // The file name a book's first line gives: its title, mended to be a file
 // name (without ".txt"); or, when there is none or the book cannot be read,
 // why.
@@ -34,20 +26,19 @@ BookTitle readBookTitle(const ByteText& path, std::optional<Encoding> told = std
 // program's code page; the empty text when the book cannot be read.
 ByteText readTitleLine(const ByteText& path);
 
-// Told of each book, in the order given, once its rename is on the disk or
-// it has failed.
-using BookRenamed = std::function<void(const ByteText& book, const RenameResult& result)>;
-
 // Renames every book, one after the other in the given order, to the title
 // in its first line (mended to be a file name) and ".txt", in its own
 // folder. A book is never renamed onto an existing file, and a book without
 // a title keeps its name. Renames are made durable in groups: each folder
 // is synced once after the last rename of a group, and only then are the
-// group's books reported. One result per path, in the same order.
+// group's books reported, each to `onReported`: its `path` is where the
+// book is now (its new path, or, when it was not renamed, its old one),
+// `changed` whether it was renamed, `encoding` as its first bytes show it.
+// One outcome per path, in the same order.
 // A stop requested through `control` ends the run before the next book;
 // a book whose encoding the user named there is read in it.
-std::vector<RenameResult> renameBooks(const std::vector<ByteText>& paths,
-                                      const BookRenamed& onRenamed = {},
-                                      const BatchControl& control = {});
+std::vector<BookOutcome> renameBooks(const std::vector<ByteText>& paths,
+                                     const BookReported& onReported = {},
+                                     const BatchControl& control = {});
 
 }  // namespace juanzhi

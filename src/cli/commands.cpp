@@ -137,7 +137,7 @@ int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> fr
     // each line still comes as soon as its book is known.
     renameBooks(
         books,
-        [&report](const ByteText& book, const RenameResult& result) {
+        [&report](const ByteText& book, const BookOutcome& result) {
             if (result.problem) {
                 report.failed({book, *result.problem}, result.encoding);
             } else {
@@ -154,8 +154,8 @@ int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
                  const Console& console) {
     BatchReport report(console, books.size());
     const MergeResult result = mergeBooks(
-        books, output, [&report](const ByteText&) { report.advance(); }, encoding,
-        report.control(from));
+        books, output, [&report](const ByteText&, const BookOutcome&) { report.advance(); },
+        encoding, report.control(from));
     if (result.written) {
         const std::string into = std::string(Arrow).append(shown(output, result.encoding));
         for (const ByteText& book : books) {

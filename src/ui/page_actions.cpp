@@ -98,16 +98,15 @@ void MainWindow::renameListedBooks() {
         showMessage(QStringLiteral("请先导入文件！"), WarningTitle);
         return;
     }
-    const std::vector<RenameResult> results =
+    const std::vector<BookOutcome> results =
         renameBooks(listedPaths(*workList_), {}, namedEncodings(*workList_));
     std::vector<Failure> failures;
     for (std::size_t index = 0; index < results.size(); ++index) {
-        const RenameResult& result = results[index];
+        const BookOutcome& result = results[index];
+        // The row shows the path the book really has, renamed or not.
+        workList_->setItemPath(static_cast<int>(index), result.path);
         if (result.problem) {
-            // The row keeps the path the book really has.
             failures.push_back({result.path, *result.problem});
-        } else {
-            workList_->setItemPath(static_cast<int>(index), result.path);
         }
     }
     showState(Page::RenamePage, PageState::Done);

@@ -120,7 +120,7 @@ TEST(DamagedBooks, BooksThatAreNoGbkAreRefusedByEveryJobEvenByTheirFirstLine) {
     auto everyJob = jobs();
     everyJob.emplace_back("rename", [](const ByteText& book, const TempFolder&) {
         std::vector<Failure> failures;
-        for (const RenameResult& result : renameBooks({book})) {
+        for (const BookOutcome& result : renameBooks({book})) {
             if (result.problem) {
                 failures.push_back({book, *result.problem});
             }

@@ -70,7 +70,7 @@ const Job Jobs[] = {
     {"rename",
      [](const std::vector<ByteText>& books) {
          std::vector<Problem> problems;
-         for (const RenameResult& result : renameBooks(books)) {
+         for (const BookOutcome& result : renameBooks(books)) {
              if (result.problem) {
                  problems.push_back(*result.problem);
              }

@@ -62,9 +62,15 @@ TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothin
     const ByteText b = folder.book("B.txt", "b");
 
     std::vector<ByteText> passed;
+    std::vector<Failure> reported;
     const std::vector<ByteText> books{a, gone, folderAsBook, nulInside, utf32, b};
     const MergeResult result =
-        mergeBooks(books, output(), [&passed](const ByteText& book) { passed.push_back(book); });
+        mergeBooks(books, output(), [&](const ByteText& book, const BookOutcome& outcome) {
+            passed.push_back(book);
+            if (outcome.problem) {
+                reported.push_back({book, *outcome.problem});
+            }
+        });
 
     EXPECT_FALSE(result.written);
     EXPECT_EQ(readAll(output()), older);
@@ -73,6 +79,7 @@ TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothin
                                                      {folderAsBook, Problem::IsFolder},
                                                      {nulInside, Problem::NotPlainText},
                                                      {utf32, Problem::UnknownEncoding}}));
+    EXPECT_EQ(reported, result.failures);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 5);  // no passing file
 }
 
