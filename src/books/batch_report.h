@@ -78,7 +78,10 @@ class BookOutcomes {
     }
 
     void known(std::size_t index, std::optional<Problem> problem, bool changed) {
-        known(index, BookOutcome{problem, changed, 0, {}});
+        BookOutcome outcome;
+        outcome.problem = problem;
+        outcome.changed = changed;
+        known(index, outcome);
     }
 
     // The failures in the books' order.

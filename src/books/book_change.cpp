@@ -76,7 +76,10 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
             continue;
         }
         BookChange changed = changeOne(change, *path, *opened.file, control.encodingOf(i));
-        const BookOutcome outcome{changed.problem, false, changed.occurrences, changed.encoding};
+        BookOutcome outcome;
+        outcome.problem = changed.problem;
+        outcome.occurrences = changed.occurrences;
+        outcome.encoding = changed.encoding;
         if (changed.file) {
             waiting[i] = outcome;
             group.add(i, std::move(*changed.file), std::move(*opened.file));

@@ -15,7 +15,7 @@
 #include "core/code_page.h"
 #include "core/fault_injection.h"
 #include "core/platform.h"
-#include "core/platform_process.h"
+#include "core/platform_windows_paths.h"
 
 namespace juanzhi::platform {
 
@@ -63,97 +63,6 @@ FileError errorFromCode(DWORD error) {
 
 FileError lastError() {
     return errorFromCode(GetLastError());
-}
-
-bool startsWith(std::wstring_view text, std::wstring_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-constexpr std::wstring_view LongPrefix = L"\\\\?\\";
-constexpr std::wstring_view LongUncPrefix = L"\\\\?\\UNC\\";
-constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
-
-// Paths this long need the \\?\ form, which takes no relative parts and no
-// "/"; the full path is asked of the OS first.
-constexpr std::size_t LongPathUnits = MAX_PATH - 12;
-
-std::optional<std::wstring> fullPath(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return std::nullopt;
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (got == 0 || got >= needed) {
-        return std::nullopt;
-    }
-    full.resize(got);
-    return full;
-}
-
-// The OS's form of a code-page path: UTF-16 with "\\" between folders, in
-// the \\?\ form when it is too long for the plain one. That form never
-// leaves this file.
-std::optional<std::wstring> nativePath(const ByteText& path) {
-    if (path.empty()) {
-        return std::nullopt;
-    }
-    const auto units = codePageToUtf16(path);
-    if (!units) {
-        return std::nullopt;
-    }
-    std::wstring wide(units->begin(), units->end());
-    if (startsWith(wide, LongPrefix) || startsWith(wide, DevicePrefix)) {
-        return wide;
-    }
-    std::replace(wide.begin(), wide.end(), L'/', L'\\');
-    if (wide.size() < LongPathUnits && wide.find(L"\\") == std::wstring::npos) {
-        return wide;  // a bare name in the working folder, whose path is short
-    }
-    auto full = fullPath(wide);
-    if (!full || full->size() < LongPathUnits) {
-        return wide;
-    }
-    if (startsWith(*full, L"\\\\")) {
-        return std::wstring(LongUncPrefix) + full->substr(2);
-    }
-    return std::wstring(LongPrefix) + *full;
-}
-
-// A path from the OS as the user would write it: without the \\?\ form.
-std::wstring shownPath(std::wstring path) {
-    if (startsWith(path, LongUncPrefix)) {
-        return L"\\\\" + path.substr(LongUncPrefix.size());
-    }
-    if (startsWith(path, LongPrefix)) {
-        return path.substr(LongPrefix.size());
-    }
-    return path;
-}
-
-std::optional<ByteText> codePagePath(const std::wstring& units) {
-    return utf16ToCodePage(std::u16string(units.begin(), units.end()));
-}
-
-std::string utf8Of(std::wstring_view units, bool& valid) {
-    valid = true;
-    if (units.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(units.size());
-    DWORD flags = WC_ERR_INVALID_CHARS;
-    int needed =
-        WideCharToMultiByte(CP_UTF8, flags, units.data(), length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) {
-        valid = false;
-        flags = 0;
-        needed =
-            WideCharToMultiByte(CP_UTF8, flags, units.data(), length, nullptr, 0, nullptr, nullptr);
-    }
-    std::string bytes(static_cast<std::size_t>(std::max(needed, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, flags, units.data(), length, bytes.data(), needed, nullptr,
-                        nullptr);
-    return bytes;
 }
 
 // Attributes of the file at an OS path, or nothing when there is none.
@@ -212,9 +121,6 @@ OVERLAPPED at(std::int64_t offset) {
     position.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
     return position;
 }
-
-// The largest piece handed to one ReadFile or WriteFile.
-constexpr std::size_t PieceBytes = std::size_t{1} << 30;
 
 FileError writeAll(HANDLE handle, std::int64_t offset, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -312,11 +218,6 @@ FileError renameCaseOnly(const std::wstring& from, const std::wstring& to) {
         return errorFromCode(error);
     }
     return FileError::None;
-}
-
-bool isConsole(HANDLE handle) {
-    DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
 }  // namespace
@@ -655,126 +556,6 @@ std::vector<ByteText> folderEntries(const ByteText& folder, std::string_view pre
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
-}
-
-std::string systemWords(int systemCode) {
-    if (systemCode == 0) {
-        return {};
-    }
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-        nullptr, static_cast<DWORD>(systemCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || text == nullptr) {
-        return {};
-    }
-    std::wstring_view units(text, length);
-    // The system ends its sentences with a full stop and spaces, in either
-    // script; the user's line puts the words in brackets instead.
-    while (!units.empty() &&
-           (units.back() == L' ' || units.back() == L'.' || units.back() == L'\r' ||
-            units.back() == L'\n' || units.back() == L'\u3002')) {
-        units.remove_suffix(1);
-    }
-    bool valid = true;
-    std::string words = utf8Of(units, valid);
-    LocalFree(text);
-    return words;
-}
-
-std::optional<ByteText> executablePath() {
-    // Asked again with a larger buffer for as long as the path is cut.
-    std::wstring buffer(MAX_PATH, L'\0');
-    while (true) {
-        const DWORD got =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (got == 0) {
-            return std::nullopt;
-        }
-        if (got < buffer.size()) {
-            buffer.resize(got);
-            return codePagePath(shownPath(buffer));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool setWorkingDirectory(const ByteText& folder) {
-    const auto native = nativePath(folder);
-    return native && SetCurrentDirectoryW(native->c_str());
-}
-
-std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
-    int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(
-        CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
-    if (!wide) {
-        return {argv, argv + argc};
-    }
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-        bool valid = true;
-        std::string argument = utf8Of(wide.get()[i], valid);
-        // A broken UTF-16 argument is passed on as broken UTF-8, so it is
-        // refused as such rather than turned into another name.
-        if (!valid) {
-            argument += '\xFF';
-        }
-        arguments.push_back(std::move(argument));
-    }
-    return arguments;
-}
-
-bool standardErrorIsTerminal() {
-    return isConsole(GetStdHandle(STD_ERROR_HANDLE));
-}
-
-bool writeToStandardStream(StandardStream stream, std::string_view utf8) {
-    const HANDLE handle =
-        GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
-        return false;
-    }
-    if (!isConsole(handle)) {
-        // At the stream's own position: a file may be appended to.
-        while (!utf8.empty()) {
-            DWORD put = 0;
-            const auto piece = static_cast<DWORD>(std::min(utf8.size(), PieceBytes));
-            if (!WriteFile(handle, utf8.data(), piece, &put, nullptr) || put == 0) {
-                return false;
-            }
-            utf8.remove_prefix(put);
-        }
-        return true;
-    }
-    // A console shows UTF-16 whatever its code page.
-    const auto units = [&]() -> std::wstring {
-        if (utf8.empty()) {
-            return {};
-        }
-        const int length = static_cast<int>(utf8.size());
-        const int needed = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-        std::wstring converted(static_cast<std::size_t>(std::max(needed, 0)), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, converted.data(), needed);
-        return converted;
-    }();
-    std::wstring_view left = units;
-    while (!left.empty()) {
-        DWORD put = 0;
-        const auto piece = static_cast<DWORD>(std::min<std::size_t>(left.size(), 8192));
-        if (!WriteConsoleW(handle, left.data(), piece, &put, nullptr) || put == 0) {
-            return false;
-        }
-        left.remove_prefix(put);
-    }
-    return true;
-}
-
-void prepareProcess() {
-    // A missing disk or a drive that is not ready is a reported failure,
-    // never a dialog box.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
 }  // namespace juanzhi::platform
