@@ -126,6 +126,28 @@ inline std::size_t naiveTextLength(std::string_view bytes) {
     return bytes.size();
 }
 
+// Whether the text ends inside a character: a high byte alone at its end,
+// or half of a GB18030 four-byte character, which walks as two pairs of a
+// high byte and a digit: an odd run of such pairs at the end.
+inline bool naiveEndsInCutCharacter(std::string_view book) {
+    const std::string_view text = book.substr(0, naiveTextLength(book));
+    const std::vector<std::size_t> starts = characterStarts(text);
+    if (!starts.empty() && isHigh(text[starts.back()]) && starts.back() + 1 == text.size()) {
+        return true;
+    }
+    std::size_t halves = 0;
+    std::size_t end = text.size();
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        const std::size_t at = *start;
+        if (at + 2 != end || !isHigh(text[at]) || text[at + 1] < '0' || text[at + 1] > '9') {
+            break;
+        }
+        ++halves;
+        end = at;
+    }
+    return halves % 2 != 0;
+}
+
 // A plain text: after its stop, if any, nothing but 0x1A bytes.
 inline bool isPlainText(std::string_view book) {
     return book.substr(naiveTextLength(book)).find_first_not_of('\x1A') == std::string_view::npos;

@@ -59,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool changes = places.secondLine || places.endOfFile;
     // Nothing asked, nothing read: every book is taken as it is.
-    const bool plain = !changes || (taken.kind == BookKind::Pairs && inserted && isPlainText(book));
+    // A line at the end of a text that ends inside a character would join
+    // its broken bytes: such a book is refused.
+    const bool plain =
+        !changes || (taken.kind == BookKind::Pairs && inserted && isPlainText(book) &&
+                     !(places.endOfFile && naiveEndsInCutCharacter(book)));
     const std::string expected = plain && changes ? naiveInsert(book, places, *inserted) : book;
     const std::string placesText =
         std::string(places.secondLine ? "second line " : "") + (places.endOfFile ? "end" : "");

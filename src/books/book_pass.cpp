@@ -53,6 +53,9 @@ BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink
             reading.problem = Problem::NotPlainText;
             return reading;
         }
+        if (textEnds) {
+            reading.endsInCutCharacter = rule.unfinishedTail(text) > 0;
+        }
         sink.text(text, textEnds);
         if (!block->after.empty()) {
             sink.endMarks(block->after);

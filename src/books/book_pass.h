@@ -43,6 +43,9 @@ class BookSink {
 struct BookReading {
     std::optional<Encoding> encoding;
     std::optional<Problem> problem;
+    // The text ends inside a character (a book cut short): what is written
+    // after its end would follow broken bytes.
+    bool endsInCutCharacter = false;
 };
 
 // Reads the open book once, block by block, and hands it to `sink`: its

@@ -31,16 +31,13 @@ class ConvertSink : public BookSink {
 
     std::optional<Problem> encoding(Encoding found) override {
         from_ = found;
-        if (from_ == to_ && to_ == Encoding{Charset::Gbk, false}) {
-            // A book taken for GBK from its start may hold GB18030's
-            // four-byte characters further on: only a reading of all of it
-            // tells whether it is GBK already.
-            checkOnly_ = true;
-            return std::nullopt;
-        }
         if (from_ == to_ || (!from_.byteOrderMark && !to_.byteOrderMark &&
                              sameBytesIn(from_.charset, to_.charset))) {
-            done_ = true;  // nothing to write, nor to read
+            // Nothing to write; but only a reading of all of it tells that
+            // the book is wholly in that encoding: one judged by its start
+            // may be damaged further on, or, taken for GBK, hold GB18030's
+            // four-byte characters.
+            checkOnly_ = true;
             return std::nullopt;
         }
         auto created = PendingFile::create(path_, written_);
@@ -57,7 +54,7 @@ class ConvertSink : public BookSink {
     void text(std::string_view bytes, bool) override {
         if (!checkOnly_) {
             append(bytes);
-        } else if (holdsFourByteCharacter(bytes)) {
+        } else if (to_.charset == Charset::Gbk && holdsFourByteCharacter(bytes)) {
             problem_ = Problem::NotConvertible;
         }
     }
@@ -66,11 +63,11 @@ class ConvertSink : public BookSink {
             append(bytes);
         }
     }
-    bool stopped() const override { return done_ || problem_ || written_ != FileError::None; }
+    bool stopped() const override { return problem_ || written_ != FileError::None; }
 
     BookChange finish(const BookReading& reading) {
         BookChange change = BookChange::after(reading, problem_, written_);
-        if (!change.problem && !done_ && !checkOnly_ && !sameBytes_) {
+        if (!change.problem && !checkOnly_ && !sameBytes_) {
             change.file.emplace(std::move(*pending_));
         }
         return change;
@@ -90,7 +87,6 @@ class ConvertSink : public BookSink {
     const ByteText& path_;
     Encoding to_;
     Encoding from_;
-    bool done_ = false;
     bool checkOnly_ = false;  // nothing to write, but all to read
     bool sameBytes_ = true;
     std::optional<Problem> problem_;

@@ -59,6 +59,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "不是中文编码的文本（像是日文、韩文或西文），未改动";
         case Reason::EncodingUnclear:
             return "文字太少，看不出编码，未改动";
+        case Reason::CutAtEnd:
+            return "书的最后一个字的字节不全（文件可能被截断），在其后写入会损坏文字，未改动";
     }
     return "未知错误";
 }

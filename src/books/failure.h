@@ -40,6 +40,7 @@ class Problem {
         DamagedUtf8,        // UTF-8 but for a few bytes that break it
         NotChinese,         // Japanese, Korean or Western text in its own code page
         EncodingUnclear,    // too short to tell its encoding, and odd as GBK
+        CutAtEnd,           // the text ends inside a character, and a job would write after it
     };
 
     static const Problem NotFound;
@@ -67,6 +68,7 @@ class Problem {
     static const Problem DamagedUtf8;
     static const Problem NotChinese;
     static const Problem EncodingUnclear;
+    static const Problem CutAtEnd;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -108,6 +110,7 @@ inline constexpr Problem Problem::NotDurable{Reason::NotDurable};
 inline constexpr Problem Problem::DamagedUtf8{Reason::DamagedUtf8};
 inline constexpr Problem Problem::NotChinese{Reason::NotChinese};
 inline constexpr Problem Problem::EncodingUnclear{Reason::EncodingUnclear};
+inline constexpr Problem Problem::CutAtEnd{Reason::CutAtEnd};
 
 // One book or file that an operation could not handle.
 struct Failure {

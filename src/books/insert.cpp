@@ -130,8 +130,12 @@ class InsertSink : public BookSink {
         if (!reading.problem) {
             book_->textEnded();
         }
+        // A line after a cut character would join its broken bytes.
+        const std::optional<Problem> cut = places_.endOfFile && reading.endsInCutCharacter
+                                               ? std::optional(Problem::CutAtEnd)
+                                               : std::nullopt;
         BookChange change =
-            BookChange::after(reading, std::nullopt, book_ ? book_->failure() : FileError::None);
+            BookChange::after(reading, cut, book_ ? book_->failure() : FileError::None);
         if (!change.problem) {
             change.file.emplace(std::move(*pending_));
         }

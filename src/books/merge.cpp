@@ -75,6 +75,11 @@ std::optional<Problem> copyText(const platform::OsFile& book, std::optional<Enco
     if (reading.problem) {
         return reading.problem;
     }
+    // The next book, or the line break after this one, would join its
+    // broken bytes.
+    if (reading.endsInCutCharacter) {
+        return Problem::CutAtEnd;
+    }
     if (sink.problem()) {
         return sink.problem();
     }

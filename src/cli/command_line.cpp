@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,16 +99,39 @@ struct Request {
     std::string contentFile;
 };
 
+// The most a text from a file may hold: far more than any text typed into
+// a book, far less than would strain the memory.
+constexpr std::size_t MaxTextFileBytes = std::size_t{64} << 20;
+
 // A text from a file, for a text too long to type as an argument: UTF-8,
 // without a mark at its start or the one line break an editor ends a file
-// with; nothing when the file cannot be read.
+// with; nothing when the file cannot be read, is a folder or a device, or
+// is too large.
 std::optional<std::string> textFromFile(const std::string& utf8Path) {
-    std::ifstream file(std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end())),
-                       std::ios::binary);
+    const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+    std::error_code error;
+    const auto kind = std::filesystem::status(path, error).type();
+    if (error ||
+        (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::fifo)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        std::string part(1 << 16, '\0');
+        while (file.read(part.data(), static_cast<std::streamsize>(part.size())) ||
+               file.gcount() > 0) {
+            text.append(part.data(), static_cast<std::size_t>(file.gcount()));
+            if (text.size() > MaxTextFileBytes) {
+                return std::nullopt;
+            }
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     if (file.bad()) {
         return std::nullopt;
     }
@@ -319,7 +341,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         }
         const auto read = textFromFile(*file);
         if (!read) {
-            return usageError(console, std::string("无法读取 ") + option + " 的文件：" + *file);
+            return usageError(console, std::string("无法读取 ") + option +
+                                           " 的文件（须是不超过 64 MB 的文本文件）：" + *file);
         }
         *typedText = *read;
     }

@@ -69,6 +69,9 @@ TEST(ConvertBooks, ABookTheEncodingCannotHoldStaysAsItWas) {
     EXPECT_EQ(readAll(book), simplified);
     EXPECT_EQ(convertBooks({broken}, {Charset::Gbk, false}),
               (std::vector<Failure>{{broken, Problem::MixedEncoding}}));
+    // Nor is it "UTF-8 already", as its start alone would say.
+    EXPECT_EQ(convertBooks({broken}, {Charset::Utf8, false}),
+              (std::vector<Failure>{{broken, Problem::MixedEncoding}}));
     EXPECT_TRUE(readAll(broken) == mixed);
     // GB18030 whose first four-byte character (‧) comes after what its
     // start is judged by: no GBK, whatever its start says.

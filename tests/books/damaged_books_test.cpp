@@ -143,5 +143,24 @@ TEST(DamagedBooks, BooksThatAreNoGbkAreRefusedByEveryJobEvenByTheirFirstLine) {
     }
 }
 
+// A book cut inside its last character (a download cut short): nothing
+// may be written after its broken bytes, though a change inside it may be.
+TEST(DamagedBooks, NothingIsWrittenAfterABookCutInsideACharacter) {
+    const std::string utf8 = encoded(Charset::Utf8, "《雪中行》\r\n少年入山，天色已晚。梦");
+    const std::string cut = utf8.substr(0, utf8.size() - 1);
+    const std::string gbk = encoded(Charset::Gbk, "《雪中行》\r\n少年入山");
+    const std::string gbkCut = gbk + "\xC3";
+    for (const std::string& bytes : {cut, gbkCut}) {
+        const TempFolder folder;
+        const ByteText book = folder.book("book.txt", bytes);
+        EXPECT_EQ(insertIntoBooks({book}, {false, true}, ByteText("x")),
+                  (std::vector<Failure>{{book, Problem::CutAtEnd}}));
+        EXPECT_EQ(mergeBooks({book}, folder.codePagePath("merged.txt")).failures,
+                  (std::vector<Failure>{{book, Problem::CutAtEnd}}));
+        EXPECT_TRUE(readAll(book) == bytes);
+        EXPECT_TRUE(replaceInBooks({book}, ByteText("x"), ByteText("y")).failures.empty());
+    }
+}
+
 }  // namespace
 }  // namespace juanzhi
