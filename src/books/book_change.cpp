@@ -2,7 +2,6 @@
 
 #include <map>
 #include <new>
-#include <set>
 #include <utility>
 
 #include "core/commit_group.h"
@@ -25,6 +24,22 @@ BookChange changeOne(const ChangeBook& change, const ByteText& path, const platf
 
 }  // namespace
 
+std::vector<std::optional<std::size_t>> earlierListings(const std::vector<ByteText>& paths) {
+    // Read before anything is changed: a book replaced by its change is a
+    // new file, and a renamed one is gone from its old path.
+    std::vector<std::optional<std::size_t>> earlier(paths.size());
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> first;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (const auto book = platform::fileIdentity(paths[i])) {
+            const auto [met, added] = first.emplace(std::pair{book->device, book->node}, i);
+            if (!added) {
+                earlier[i] = met->second;
+            }
+        }
+    }
+    return earlier;
+}
+
 void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
                  Problem (*refusal)(FileError), BookOutcomes& outcomes, const ChangeBook& change,
                  const BatchControl& control) {
@@ -40,26 +55,19 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
         outcomes.known(index, outcome);
     });
     LeftoverClearing leftovers;
-    // The books met so far, by the file and by the path a change goes to:
-    // one listed again (by the same path, another link, another spelling)
-    // is handled once, not edited twice; a book already replaced by its
-    // change is a new file under the same path.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> metFiles;
-    std::set<std::string, std::less<>> metPaths;
+    // A book listed again is handled once, not edited twice.
+    const std::vector<std::optional<std::size_t>> earlier = earlierListings(paths);
     for (std::size_t i = 0; i < paths.size() && !control.stopped(); ++i) {
+        if (earlier[i]) {
+            BookOutcome repeated;
+            repeated.repeated = true;
+            outcomes.known(i, repeated);
+            continue;
+        }
         FileError why = FileError::None;
         const auto path = platform::linkTarget(paths[i], why);
         if (!path) {
             outcomes.known(i, refusal(why), false);
-            continue;
-        }
-        const auto book = platform::fileIdentity(*path);
-        const bool metFile = book && !metFiles.emplace(book->device, book->node).second;
-        const bool metPath = !metPaths.emplace(path->bytes()).second;
-        if (metFile || metPath) {
-            BookOutcome repeated;
-            repeated.repeated = true;
-            outcomes.known(i, repeated);
             continue;
         }
         leftovers.beside(*path);

@@ -43,6 +43,11 @@ struct BookChange {
     }
 };
 
+// For each listed book, the index of its first listing when it was listed
+// before (by the same path, another link, another spelling: the same file),
+// as the books are before any job changes them; nothing for a first one.
+std::vector<std::optional<std::size_t>> earlierListings(const std::vector<ByteText>& paths);
+
 // Writes one book's new content beside it: `path` is the book itself (any
 // link followed), `book` its open handle, which holds the writer's lock,
 // `told` the encoding the user named for it, if any.

@@ -1,5 +1,7 @@
 #include "books/rename.h"
 
+#include "books/book_change.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -180,8 +182,17 @@ std::vector<BookOutcome> renameBooks(const std::vector<ByteText>& paths,
             }
         }
     };
+    // A book listed again (by another path, or a link to it) is renamed
+    // once; its later listings say where it went.
+    const std::vector<std::optional<std::size_t>> earlier = earlierListings(paths);
     for (std::size_t i = 0; i < paths.size() && !control.stopped(); ++i) {
         const ByteText& path = paths[i];
+        if (earlier[i]) {
+            BookOutcome repeated = results[*earlier[i]];
+            repeated.repeated = true;
+            results.push_back(repeated);
+            continue;
+        }
         results.push_back(renameBook(path, control.encodingOf(i)));
         if (!results.back().problem) {
             folders.insert(std::string(containingFolder(results.back().path).bytes()));

@@ -30,8 +30,26 @@ std::string shown(const ByteText& path) {
     std::string line;
     line.reserve(utf8.size());
     constexpr std::string_view Hex = "0123456789abcdef";
-    for (const char c : utf8) {
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const char c = utf8[at];
         const auto byte = static_cast<unsigned char>(c);
+        // Marks that turn the direction of what follows (U+200E, U+200F,
+        // U+202A to U+202E, U+2066 to U+2069) would show a name reversed.
+        if (byte == 0xE2 && at + 2 < utf8.size()) {
+            const auto second = static_cast<unsigned char>(utf8[at + 1]);
+            const auto third = static_cast<unsigned char>(utf8[at + 2]);
+            const unsigned point = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
+            if (second >= 0x80 && second <= 0x81 &&
+                (point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+                 (point >= 0x2066 && point <= 0x2069))) {
+                line.append("\\u").push_back(Hex[(point >> 12) & 0xF]);
+                line.push_back(Hex[(point >> 8) & 0xF]);
+                line.push_back(Hex[(point >> 4) & 0xF]);
+                line.push_back(Hex[point & 0xF]);
+                at += 2;
+                continue;
+            }
+        }
         if (byte >= 0x20 && byte != 0x7F) {
             line.push_back(c);
         } else if (c == '\r') {
@@ -138,7 +156,9 @@ int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> fr
     renameBooks(
         books,
         [&report](const ByteText& book, const BookOutcome& result) {
-            if (result.problem) {
+            if (result.repeated) {
+                report.done(shown(book).append(Repeated));
+            } else if (result.problem) {
                 report.failed({book, *result.problem}, result.encoding);
             } else {
                 report.done(shown(book, result.encoding).append(Arrow).append(shown(result.path)));
@@ -185,6 +205,7 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         pieceName = title.name;
     }
     const SplitResult result = splitBook(book, pieceName, numbering, folder, from);
+    report.advance();
     if (result.pieceCount > 0) {
         const std::int64_t count = result.pieceCount;
         std::string line = shown(book, result.encoding).append(Arrow).append(std::to_string(count));

@@ -115,10 +115,9 @@ struct OpenResult {
 OpenResult openFile(const ByteText& path, Access access, Creation creation);
 
 // Gives the file at `from` the path `to` in one step, never replacing an
-// existing file; a file renamed onto its own path (or onto another link of
-// itself) stays as it is. On a file system that ignores letter case, a path
-// that differs only in case names the same file: the file takes the new
-// spelling.
+// existing file; a file renamed onto its own path stays as it is, and
+// another name of it (a hard link) counts as an existing file. On a file system that ignores letter
+// case, a path that differs only in case names the same file: the file takes the new spelling.
 FileError renameNoReplace(const ByteText& from, const ByteText& to);
 
 // Gives the file at `from` the path `to` in one step; an existing file at

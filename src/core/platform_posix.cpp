@@ -426,11 +426,16 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
                      ? renameByLink(*source, *target)
                      : errorFromErrno(error);
     }
-    // The target is the source itself: under its own name (or another link
-    // of it), it already has that path; under another spelling of its name,
-    // on a file system that ignores case, it takes that spelling.
+    // The target is the source itself: under its own path it already has
+    // that path; under another spelling of its name, on a file system that
+    // ignores case, it takes that spelling. Another name of the same file (a
+    // hard link) is a name taken: renaming onto it would leave both.
     if (result == FileError::AlreadyExists && sameEntryFile(*source, *target)) {
-        return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
+        if (*source == *target) {
+            return FileError::None;
+        }
+        return entryNamedExactly(*target) ? FileError::AlreadyExists
+                                          : renameCaseOnly(*source, *target);
     }
     return result;
 }

@@ -400,14 +400,19 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
         injected != FileError::None) {
         return injected;
     }
-    // The target may be the source itself: under its own name (or another
-    // link of it) it already has that path; under another spelling of its
-    // name, on a file system that ignores case, it takes that spelling,
-    // which a plain move may leave as it was.
+    // The target may be the source itself: under its own path it already
+    // has that path; under another spelling of its name, on a file system
+    // that ignores case, it takes that spelling, which a plain move may
+    // leave as it was.
     // A symbolic link to it is another file, which the move must not replace.
     const auto sourceIdentity = identityAt(*source, true);
     if (sourceIdentity && sourceIdentity == identityAt(*target, true)) {
-        return entryNamedExactly(*target) ? FileError::None : renameCaseOnly(*source, *target);
+        if (*source == *target) {
+            return FileError::None;
+        }
+        // Another name of the same file (a hard link) is a name taken.
+        return entryNamedExactly(*target) ? FileError::AlreadyExists
+                                          : renameCaseOnly(*source, *target);
     }
     return MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH) ? FileError::None
                                                                                  : lastError();

@@ -101,6 +101,30 @@ TEST_F(RenameBooks, ALinkToTheBookUnderItsTitleIsATakenName) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder.file("双书.txt")));
 }
 
+// Another name of the book (a hard link) under its title is a name taken,
+// and a book listed twice is renamed once.
+TEST_F(RenameBooks, AHardLinkUnderTheTitleIsTakenAndABookListedTwiceIsRenamedOnce) {
+    const std::string text = gbkBytes("《双书》\r\n正文");
+    const ByteText linked = book("h4.txt", text);
+    std::error_code noLinks;
+    std::filesystem::create_hard_link(folder.file("h4.txt"), folder.file("双书.txt"), noLinks);
+    if (noLinks) {
+        GTEST_SKIP() << "this file system makes no hard links";
+    }
+    const auto taken = renameBooks({linked});
+    EXPECT_EQ(taken[0].problem, Problem::NameTaken);
+    EXPECT_TRUE(exists("h4.txt"));
+
+    const ByteText twice = book("a.txt", gbkBytes("《一书》\r\n正文"));
+    const auto results = renameBooks({twice, folder.codePagePath("./a.txt")});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].problem);
+    EXPECT_FALSE(results[1].problem);
+    EXPECT_TRUE(results[1].repeated);
+    EXPECT_EQ(results[1].path, folder.codePagePath("一书.txt"));
+    EXPECT_TRUE(exists("一书.txt"));
+}
+
 TEST_F(RenameBooks, TitlesAreMendedAndNeverLeaveTheFolder) {
     std::filesystem::create_directory(folder.file("书"));
     const auto results = renameBooks({book("书/a.txt", "[../x:y]/\r\n")});

@@ -421,6 +421,10 @@ TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
     EXPECT_EQ(run.exitCode, 1);
     // Shown escaped: one line a book, whatever its name holds.
     EXPECT_EQ(run.out, "a\\r\\nb.txt → 书名.txt\n");
+    // Nor may a name show reversed.
+    folder.write("h\u202Etxt.exe", "\r\n");
+    const ProgramRun reversed = runCli(folder, {"detect", "h\u202Etxt.exe"});
+    EXPECT_EQ(reversed.out.substr(0, 14), "h\\u202etxt.exe");
     EXPECT_EQ(run.err, "卷一.txt: 这是文件夹，不是文件\n");
     EXPECT_EQ(readAll(folder.file("ab.txt")), "another book\r\n");
 }
