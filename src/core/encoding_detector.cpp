@@ -26,6 +26,12 @@ constexpr bool fitsText(char16_t unit) {
            unit == 0xFEFF;
 }
 
+// Hanzi and the full-width punctuation written between them.
+constexpr bool chineseUnit(unsigned unit) {
+    return (unit >= 0x3400 && unit <= 0x9FFF) || (unit >= 0x3000 && unit <= 0x303F) ||
+           (unit >= 0xFF00 && unit <= 0xFFEF);
+}
+
 }  // namespace
 
 namespace {
@@ -665,6 +671,8 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     std::size_t big = 0;
     std::size_t littleHanzi = 0;
     std::size_t bigHanzi = 0;
+    std::size_t littleChinese = 0;
+    std::size_t bigChinese = 0;
     for (std::size_t at = 0; at < units; ++at) {
         const unsigned first = bytes[2 * at];
         const unsigned second = bytes[2 * at + 1];
@@ -672,7 +680,13 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         big += fitting(first << 8U | second);
         littleHanzi += second >= 0x4E && second <= 0x9F ? 1 : 0;
         bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
+        littleChinese += chineseUnit(first | second << 8U) ? 1 : 0;
+        bigChinese += chineseUnit(first << 8U | second) ? 1 : 0;
     }
+    // Nothing but hanzi and full-width punctuation either way round: as
+    // GBK, such bytes rarely make a character of GB2312's.
+    const bool allChinese =
+        units >= 2 && head_.size() % 2 == 0 && (littleChinese == units || bigChinese == units);
     const bool utf16 = units >= 2 && ((little == units && littleHanzi * 2 >= units) ||
                                       (big == units && bigHanzi * 2 >= units));
     if (!utf16) {
@@ -680,8 +694,11 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     }
     // Read as GBK, such bytes are odd: no character of GB2312's (nor its
     // punctuation), and besides one to three ASCII bytes between pairs,
-    // pairs GBK has no place for, or a lead byte left at the end.
+    // pairs GBK has no place for, or a lead byte left at the end. Bytes
+    // that are all hanzi as UTF-16 need no oddity besides: no hanzi of
+    // GB2312's, which any short GBK text of common characters holds.
     std::size_t gb2312 = 0;
+    std::size_t gb2312Hanzi = 0;
     bool lone = false;
     bool bad = false;
     std::size_t at = 0;
@@ -696,6 +713,7 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         } else if (at + 1 < head_.size()) {
             const unsigned char trail = bytes[at + 1];
             gb2312 += byte >= 0xA1 && byte <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 1 : 0;
+            gb2312Hanzi += byte >= 0xB0 && byte <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 1 : 0;
             bad = bad || byte == 0x80 || byte == 0xFF || trail < 0x40 || trail == 0x7F ||
                   trail == 0xFF;
             at += 2;
@@ -704,7 +722,7 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
             ++at;
         }
     }
-    return gb2312 == 0 && (lone || bad);
+    return (gb2312 == 0 && (lone || bad)) || (allChinese && gb2312Hanzi == 0);
 }
 
 Detection detectEncoding(std::string_view bytes, bool complete) {

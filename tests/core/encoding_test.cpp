@@ -221,7 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Utf16LeHanziOnly", encoded(Charset::Utf16Le, "雪中行"), true, {}, Unreadable::Unknown},
         Sample{
             "Utf16BeHanziOnly", encoded(Charset::Utf16Be, "雪中行"), true, {}, Unreadable::Unknown},
-        Sample{"GbkTwoCharacters", encoded(Charset::Gbk, "雪中"), true, Gbk}),
+        Sample{"GbkTwoCharacters", encoded(Charset::Gbk, "雪中"), true, Gbk},
+        // 中文学 as UTF-16 reads as GBK of ASCII around one rare character:
+        // nothing odd but the want of a common one.
+        Sample{
+            "Utf16LeRareAsGbk", encoded(Charset::Utf16Le, "中文学"), true, {}, Unreadable::Unknown},
+        Sample{
+            "Utf16BeRareAsGbk", encoded(Charset::Utf16Be, "中文学"), true, {}, Unreadable::Unknown},
+        Sample{"GbkShortTitle", encoded(Charset::Gbk, "红楼梦"), true, Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A UTF-8 book with one byte overwritten, lost or added, in its first
