@@ -283,10 +283,13 @@ enum TrailClass : unsigned char {
 
 // What a byte says as the first of a pair: flags, and in the top three
 // bits the rows of other scripts' code pages it leads.
-enum LeadClass : unsigned char {
-    Big5Lead = 1,      // A1-F9
-    Big5Frequent = 2,  // A4-C6: Big5's frequent characters, A440-C67E
-    GbFrequent = 4,    // B0-D7: GB2312's first level, B0A1-D7FE
+enum LeadClass : unsigned short {
+    Big5Lead = 1,         // A1-F9
+    Big5Frequent = 2,     // A4-C6: Big5's frequent characters, A440-C67E
+    GbFrequent = 4,       // B0-D7: GB2312's first level, B0A1-D7FE
+    Big5FrequentEnd = 8,  // C6: the frequent block ends at C67E
+    GbHanzi = 16,         // B0-F7: GB2312's hanzi, B0A1-F7FE
+    GbPunctuation = 32,   // A1-A3: punctuation GBK and Big5 both use
 };
 enum LeadRows : unsigned char {
     OtherRows,
@@ -296,12 +299,12 @@ enum LeadRows : unsigned char {
     HangulRows,      // 0xB0-0xC8 in EUC-KR
     PastHangulRows,  // 0xC9-0xFE
 };
-constexpr unsigned RowsShift = 3;
+constexpr unsigned RowsShift = 6;
 
-constexpr std::array<unsigned char, 256> TrailFlags = [] {
-    std::array<unsigned char, 256> classes{};
+constexpr std::array<unsigned short, 256> TrailFlags = [] {
+    std::array<unsigned short, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned char& of = classes[byte];
+        unsigned short& of = classes[byte];
         of |= byte < 0x40 || byte == 0x7F || byte == 0xFF ? BadTrail : 0;
         of |= byte >= 0x40 && byte <= 0x7E ? LowTrail : 0;
         of |= (byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1 ? Big5Trail : 0;
@@ -313,27 +316,30 @@ constexpr std::array<unsigned char, 256> TrailFlags = [] {
     return classes;
 }();
 
-constexpr std::array<unsigned char, 256> LeadFlags = [] {
-    std::array<unsigned char, 256> classes{};
+constexpr std::array<unsigned short, 256> LeadFlags = [] {
+    std::array<unsigned short, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned char& of = classes[byte];
+        unsigned short& of = classes[byte];
         of |= byte >= 0xA1 && byte <= 0xF9 ? Big5Lead : 0;
         of |= byte >= 0xA4 && byte <= 0xC6 ? Big5Frequent : 0;
         of |= byte >= 0xB0 && byte <= 0xD7 ? GbFrequent : 0;
+        of |= byte == 0xC6 ? Big5FrequentEnd : 0;
+        of |= byte >= 0xB0 && byte <= 0xF7 ? GbHanzi : 0;
+        of |= byte >= 0xA1 && byte <= 0xA3 ? GbPunctuation : 0;
         const LeadRows rows = byte == 0x82                   ? HiraganaRow
                               : byte == 0x83                 ? KatakanaRow
                               : byte == 0xA4 || byte == 0xA5 ? EucKanaRows
                               : byte >= 0xB0 && byte <= 0xC8 ? HangulRows
                               : byte >= 0xC9 && byte != 0xFF ? PastHangulRows
                                                              : OtherRows;
-        of |= static_cast<unsigned char>(rows << RowsShift);
+        of |= static_cast<unsigned short>(rows << RowsShift);
     }
     return classes;
 }();
 
-// What a GBK or Big5 pair adds to the counts, packed in fields of seven
+// What a GBK or Big5 pair adds to the counts, packed in fields of five
 // bits: a run of pairs is summed with one lookup and one addition each.
-constexpr unsigned FieldBits = 7;
+constexpr unsigned FieldBits = 5;
 constexpr std::uint64_t MostPacked = (1U << FieldBits) - 1;  // pairs before a field could overflow
 enum PairField : unsigned {
     BadField,
@@ -345,16 +351,20 @@ enum PairField : unsigned {
     EucKanaField,
     HangulField,
     PastHangulField,
+    Big5BlockField,
+    GbHanziField,
+    GbPunctuationField,
 };
+static_assert((GbPunctuationField + 1) * FieldBits <= 64);
 
 // The combinations of flags that bytes have, numbered, so that the
 // increments of every pair fit in a table of 16 by 16.
 struct Numbered {
-    std::array<unsigned char, 256> of{};    // each byte's number
-    std::array<unsigned char, 16> flags{};  // each number's flags
+    std::array<unsigned char, 256> of{};     // each byte's number
+    std::array<unsigned short, 16> flags{};  // each number's flags
 };
 
-constexpr Numbered numbered(const std::array<unsigned char, 256>& flags) {
+constexpr Numbered numbered(const std::array<unsigned short, 256>& flags) {
     Numbered result;
     unsigned count = 0;
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -388,8 +398,10 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
             const auto rows = static_cast<LeadRows>(leadIs >> RowsShift);
             const bool kana = (rows == HiraganaRow && (trailIs & HiraganaTrail) != 0) ||
                               (rows == KatakanaRow && (trailIs & KatakanaTrail) != 0);
-            const bool hangul =
-                rows == HangulRows && (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
+            const bool highTrail = (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
+            const bool hangul = rows == HangulRows && highTrail;
+            const bool big5Block = big5 && big5Frequent &&
+                                   ((leadIs & Big5FrequentEnd) == 0 || (trailIs & LowTrail) != 0);
             const auto field = [](bool set, PairField at) {
                 return set ? std::uint64_t{1} << (at * FieldBits) : 0;
             };
@@ -399,7 +411,10 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
                 field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
                 field(big5 && gbFrequent && !big5Frequent, GbOnlyField) | field(kana, KanaField) |
                 field(rows == EucKanaRows && (trailIs & EucKanaTrail) != 0, EucKanaField) |
-                field(hangul, HangulField) | field(rows == PastHangulRows, PastHangulField);
+                field(hangul, HangulField) | field(rows == PastHangulRows, PastHangulField) |
+                field(big5Block, Big5BlockField) |
+                field((leadIs & GbHanzi) != 0 && highTrail, GbHanziField) |
+                field((leadIs & GbPunctuation) != 0 && highTrail, GbPunctuationField);
         }
     }
     return increments;
@@ -424,6 +439,9 @@ void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
     counts.eucKana += field(EucKanaField);
     counts.hangul += field(HangulField);
     counts.pastHangul += field(PastHangulField);
+    counts.big5Block += field(Big5BlockField);
+    counts.gbHanzi += field(GbHanziField);
+    counts.gbPunctuation += field(GbPunctuationField);
 }
 
 bool isLetter(unsigned char byte) {
@@ -648,6 +666,15 @@ Detection EncodingDetector::result(bool complete) const {
     const bool western = counts.latin >= 4 && counts.latin * 4 >= counts.pairs;
     if (japanese || korean || western) {
         return {{}, Certainty::Likely, Unreadable::NotChinese};
+    }
+    // A short line of Big5 between English words and numbers may fall
+    // short of the trails above; its pairs still lie in Big5's frequent
+    // block, and as GBK mostly in symbol rows and extension areas rather
+    // than among GB2312's hanzi, where any GBK text has most of its own.
+    const std::uint64_t gbOther = counts.pairs - counts.gbHanzi - counts.gbPunctuation;
+    if (counts.pairs >= 3 && counts.notBig5 == 0 && counts.badPairs == 0 &&
+        counts.big5Block * 3 >= counts.pairs * 2 && counts.gbHanzi < gbOther) {
+        return {{Charset::Big5, false}, Certainty::Likely};
     }
     if (utf16WithoutZeros(complete)) {
         return {{}, Certainty::Assumed, Unreadable::Unknown};
