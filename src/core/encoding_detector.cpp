@@ -463,10 +463,13 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
             at = asciiRunEnd(bytes, at, size);
             if (at > asciiFrom) {
                 letterBefore_ = isLetter(bytes[at - 1]);
+                spaceBefore_ = bytes[at - 1] == ' ';
             }
             if (at == size) {
                 break;
             }
+            counts.afterSpace += spaceBefore_ ? 1 : 0;
+            spaceBefore_ = false;
             // A high byte alone after an ASCII letter, as Western code
             // pages write an accented letter: GBK reads it with the ASCII
             // byte after it, and almost never has a lead after a letter.
@@ -494,6 +497,7 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
             }
             if (bytes[at] < 0x80) {
                 letterBefore_ = isLetter(bytes[at]);
+                spaceBefore_ = bytes[at] == ' ';
                 ++at;
                 continue;
             }
@@ -656,13 +660,15 @@ Detection EncodingDetector::result(bool complete) const {
     // (EUC-JP's rows of it are GB2312's, where Big5 puts frequent hanzi
     // with trails 0x40-0x7E). Hangul syllables take leads B0-C8 only, where
     // GB2312 puts the characters read a to ru: Chinese has a good third of
-    // its characters past them. Western code pages put an accented letter
+    // its characters past them, and no space between words as Korean
+    // has every few syllables. Western code pages put an accented letter
     // alone after another letter, where GBK text hardly ever has a lead.
     const bool japanese = (counts.kana >= 4 && counts.kana * 10 >= counts.pairs) ||
                           (counts.eucKana >= 4 && counts.eucKana * 10 >= counts.pairs &&
                            counts.lowTrails * 20 < counts.pairs);
     const bool korean = counts.pairs >= 32 && counts.hangul * 4 >= counts.pairs * 3 &&
-                        counts.pastHangul * 32 <= counts.hangul;
+                        counts.pastHangul * 32 <= counts.hangul &&
+                        counts.afterSpace * 8 >= counts.pairs;
     const bool western = counts.latin >= 4 && counts.latin * 4 >= counts.pairs;
     if (japanese || korean || western) {
         return {{}, Certainty::Likely, Unreadable::NotChinese};

@@ -64,6 +64,7 @@ class EncodingDetector {
         std::uint64_t hangul = 0;         // where EUC-KR's Hangul lies: B0A1-C8FE
         std::uint64_t pastHangul = 0;     // leads C9-FE, half of GB2312's first level
         std::uint64_t latin = 0;          // a lead after an ASCII letter, ASCII its trail
+        std::uint64_t afterSpace = 0;     // a high byte after an ASCII space
         std::uint64_t big5Block = 0;      // Big5's frequent block, A440-C67E
         std::uint64_t gbHanzi = 0;        // GB2312's hanzi, B0A1-F7FE
         std::uint64_t gbPunctuation = 0;  // GBK's punctuation, A1A1-A3FE, which Big5 shares
@@ -112,6 +113,7 @@ class EncodingDetector {
     int pairState_ = 0;  // 0: at a character; 1: after a lead; 2, 3: inside four bytes
     unsigned char lead_ = 0;
     bool letterBefore_ = false;     // an ASCII letter just before, outside a pair
+    bool spaceBefore_ = false;      // an ASCII space just before, outside a pair
     bool leadAfterLetter_ = false;  // and the lead waiting for its trail followed one
     PairCounts pairCounts_;
 };

@@ -235,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                encoded(Charset::Big5, "Chapter 1: 我的iPhone 15 Pro 價格是 999 美元\n"), true,
                Big5},
         Sample{"GbkLineAmongEnglish", encoded(Charset::Gbk, "第3章 我的iPhone 15 Pro"), true, Gbk},
+        // 长 is B3A4, where EUC-KR puts Hangul; Korean has spaces between.
+        Sample{"GbkOneCharacterRepeated", repeated(encoded(Charset::Gbk, "长"), 200), true, Gbk},
         Sample{"GbkLineAfterEnglish", encoded(Charset::Gbk, "Chapter 1: 红楼梦 第一回"), true,
                Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
