@@ -26,6 +26,12 @@ constexpr bool fitsText(char16_t unit) {
            unit == 0xFEFF;
 }
 
+// Hanzi and the full-width punctuation written between them.
+constexpr bool chineseUnit(unsigned unit) {
+    return (unit >= 0x3400 && unit <= 0x9FFF) || (unit >= 0x3000 && unit <= 0x303F) ||
+           (unit >= 0xFF00 && unit <= 0xFFEF);
+}
+
 }  // namespace
 
 namespace {
@@ -277,10 +283,13 @@ enum TrailClass : unsigned char {
 
 // What a byte says as the first of a pair: flags, and in the top three
 // bits the rows of other scripts' code pages it leads.
-enum LeadClass : unsigned char {
-    Big5Lead = 1,      // A1-F9
-    Big5Frequent = 2,  // A4-C6: Big5's frequent characters, A440-C67E
-    GbFrequent = 4,    // B0-D7: GB2312's first level, B0A1-D7FE
+enum LeadClass : unsigned short {
+    Big5Lead = 1,         // A1-F9
+    Big5Frequent = 2,     // A4-C6: Big5's frequent characters, A440-C67E
+    GbFrequent = 4,       // B0-D7: GB2312's first level, B0A1-D7FE
+    Big5FrequentEnd = 8,  // C6: the frequent block ends at C67E
+    GbHanzi = 16,         // B0-F7: GB2312's hanzi, B0A1-F7FE
+    GbPunctuation = 32,   // A1-A3: punctuation GBK and Big5 both use
 };
 enum LeadRows : unsigned char {
     OtherRows,
@@ -290,12 +299,12 @@ enum LeadRows : unsigned char {
     HangulRows,      // 0xB0-0xC8 in EUC-KR
     PastHangulRows,  // 0xC9-0xFE
 };
-constexpr unsigned RowsShift = 3;
+constexpr unsigned RowsShift = 6;
 
-constexpr std::array<unsigned char, 256> TrailFlags = [] {
-    std::array<unsigned char, 256> classes{};
+constexpr std::array<unsigned short, 256> TrailFlags = [] {
+    std::array<unsigned short, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned char& of = classes[byte];
+        unsigned short& of = classes[byte];
         of |= byte < 0x40 || byte == 0x7F || byte == 0xFF ? BadTrail : 0;
         of |= byte >= 0x40 && byte <= 0x7E ? LowTrail : 0;
         of |= (byte >= 0x40 && byte <= 0x7E) || byte >= 0xA1 ? Big5Trail : 0;
@@ -307,27 +316,30 @@ constexpr std::array<unsigned char, 256> TrailFlags = [] {
     return classes;
 }();
 
-constexpr std::array<unsigned char, 256> LeadFlags = [] {
-    std::array<unsigned char, 256> classes{};
+constexpr std::array<unsigned short, 256> LeadFlags = [] {
+    std::array<unsigned short, 256> classes{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned char& of = classes[byte];
+        unsigned short& of = classes[byte];
         of |= byte >= 0xA1 && byte <= 0xF9 ? Big5Lead : 0;
         of |= byte >= 0xA4 && byte <= 0xC6 ? Big5Frequent : 0;
         of |= byte >= 0xB0 && byte <= 0xD7 ? GbFrequent : 0;
+        of |= byte == 0xC6 ? Big5FrequentEnd : 0;
+        of |= byte >= 0xB0 && byte <= 0xF7 ? GbHanzi : 0;
+        of |= byte >= 0xA1 && byte <= 0xA3 ? GbPunctuation : 0;
         const LeadRows rows = byte == 0x82                   ? HiraganaRow
                               : byte == 0x83                 ? KatakanaRow
                               : byte == 0xA4 || byte == 0xA5 ? EucKanaRows
                               : byte >= 0xB0 && byte <= 0xC8 ? HangulRows
                               : byte >= 0xC9 && byte != 0xFF ? PastHangulRows
                                                              : OtherRows;
-        of |= static_cast<unsigned char>(rows << RowsShift);
+        of |= static_cast<unsigned short>(rows << RowsShift);
     }
     return classes;
 }();
 
-// What a GBK or Big5 pair adds to the counts, packed in fields of seven
+// What a GBK or Big5 pair adds to the counts, packed in fields of five
 // bits: a run of pairs is summed with one lookup and one addition each.
-constexpr unsigned FieldBits = 7;
+constexpr unsigned FieldBits = 5;
 constexpr std::uint64_t MostPacked = (1U << FieldBits) - 1;  // pairs before a field could overflow
 enum PairField : unsigned {
     BadField,
@@ -339,16 +351,20 @@ enum PairField : unsigned {
     EucKanaField,
     HangulField,
     PastHangulField,
+    Big5BlockField,
+    GbHanziField,
+    GbPunctuationField,
 };
+static_assert((GbPunctuationField + 1) * FieldBits <= 64);
 
 // The combinations of flags that bytes have, numbered, so that the
 // increments of every pair fit in a table of 16 by 16.
 struct Numbered {
-    std::array<unsigned char, 256> of{};    // each byte's number
-    std::array<unsigned char, 16> flags{};  // each number's flags
+    std::array<unsigned char, 256> of{};     // each byte's number
+    std::array<unsigned short, 16> flags{};  // each number's flags
 };
 
-constexpr Numbered numbered(const std::array<unsigned char, 256>& flags) {
+constexpr Numbered numbered(const std::array<unsigned short, 256>& flags) {
     Numbered result;
     unsigned count = 0;
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -382,8 +398,10 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
             const auto rows = static_cast<LeadRows>(leadIs >> RowsShift);
             const bool kana = (rows == HiraganaRow && (trailIs & HiraganaTrail) != 0) ||
                               (rows == KatakanaRow && (trailIs & KatakanaTrail) != 0);
-            const bool hangul =
-                rows == HangulRows && (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
+            const bool highTrail = (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
+            const bool hangul = rows == HangulRows && highTrail;
+            const bool big5Block = big5 && big5Frequent &&
+                                   ((leadIs & Big5FrequentEnd) == 0 || (trailIs & LowTrail) != 0);
             const auto field = [](bool set, PairField at) {
                 return set ? std::uint64_t{1} << (at * FieldBits) : 0;
             };
@@ -393,7 +411,10 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
                 field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
                 field(big5 && gbFrequent && !big5Frequent, GbOnlyField) | field(kana, KanaField) |
                 field(rows == EucKanaRows && (trailIs & EucKanaTrail) != 0, EucKanaField) |
-                field(hangul, HangulField) | field(rows == PastHangulRows, PastHangulField);
+                field(hangul, HangulField) | field(rows == PastHangulRows, PastHangulField) |
+                field(big5Block, Big5BlockField) |
+                field((leadIs & GbHanzi) != 0 && highTrail, GbHanziField) |
+                field((leadIs & GbPunctuation) != 0 && highTrail, GbPunctuationField);
         }
     }
     return increments;
@@ -418,6 +439,9 @@ void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
     counts.eucKana += field(EucKanaField);
     counts.hangul += field(HangulField);
     counts.pastHangul += field(PastHangulField);
+    counts.big5Block += field(Big5BlockField);
+    counts.gbHanzi += field(GbHanziField);
+    counts.gbPunctuation += field(GbPunctuationField);
 }
 
 bool isLetter(unsigned char byte) {
@@ -439,10 +463,13 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
             at = asciiRunEnd(bytes, at, size);
             if (at > asciiFrom) {
                 letterBefore_ = isLetter(bytes[at - 1]);
+                spaceBefore_ = bytes[at - 1] == ' ';
             }
             if (at == size) {
                 break;
             }
+            counts.afterSpace += spaceBefore_ ? 1 : 0;
+            spaceBefore_ = false;
             // A high byte alone after an ASCII letter, as Western code
             // pages write an accented letter: GBK reads it with the ASCII
             // byte after it, and almost never has a lead after a letter.
@@ -470,6 +497,7 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
             }
             if (bytes[at] < 0x80) {
                 letterBefore_ = isLetter(bytes[at]);
+                spaceBefore_ = bytes[at] == ' ';
                 ++at;
                 continue;
             }
@@ -632,16 +660,27 @@ Detection EncodingDetector::result(bool complete) const {
     // (EUC-JP's rows of it are GB2312's, where Big5 puts frequent hanzi
     // with trails 0x40-0x7E). Hangul syllables take leads B0-C8 only, where
     // GB2312 puts the characters read a to ru: Chinese has a good third of
-    // its characters past them. Western code pages put an accented letter
+    // its characters past them, and no space between words as Korean
+    // has every few syllables. Western code pages put an accented letter
     // alone after another letter, where GBK text hardly ever has a lead.
     const bool japanese = (counts.kana >= 4 && counts.kana * 10 >= counts.pairs) ||
                           (counts.eucKana >= 4 && counts.eucKana * 10 >= counts.pairs &&
                            counts.lowTrails * 20 < counts.pairs);
     const bool korean = counts.pairs >= 32 && counts.hangul * 4 >= counts.pairs * 3 &&
-                        counts.pastHangul * 32 <= counts.hangul;
+                        counts.pastHangul * 32 <= counts.hangul &&
+                        counts.afterSpace * 8 >= counts.pairs;
     const bool western = counts.latin >= 4 && counts.latin * 4 >= counts.pairs;
     if (japanese || korean || western) {
         return {{}, Certainty::Likely, Unreadable::NotChinese};
+    }
+    // A short line of Big5 between English words and numbers may fall
+    // short of the trails above; its pairs still lie in Big5's frequent
+    // block, and as GBK mostly in symbol rows and extension areas rather
+    // than among GB2312's hanzi, where any GBK text has most of its own.
+    const std::uint64_t gbOther = counts.pairs - counts.gbHanzi - counts.gbPunctuation;
+    if (counts.pairs >= 3 && counts.notBig5 == 0 && counts.badPairs == 0 &&
+        counts.big5Block * 3 >= counts.pairs * 2 && counts.gbHanzi < gbOther) {
+        return {{Charset::Big5, false}, Certainty::Likely};
     }
     if (utf16WithoutZeros(complete)) {
         return {{}, Certainty::Assumed, Unreadable::Unknown};
@@ -665,6 +704,8 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     std::size_t big = 0;
     std::size_t littleHanzi = 0;
     std::size_t bigHanzi = 0;
+    std::size_t littleChinese = 0;
+    std::size_t bigChinese = 0;
     for (std::size_t at = 0; at < units; ++at) {
         const unsigned first = bytes[2 * at];
         const unsigned second = bytes[2 * at + 1];
@@ -672,7 +713,13 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         big += fitting(first << 8U | second);
         littleHanzi += second >= 0x4E && second <= 0x9F ? 1 : 0;
         bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
+        littleChinese += chineseUnit(first | second << 8U) ? 1 : 0;
+        bigChinese += chineseUnit(first << 8U | second) ? 1 : 0;
     }
+    // Nothing but hanzi and full-width punctuation either way round: as
+    // GBK, such bytes rarely make a character of GB2312's.
+    const bool allChinese =
+        units >= 2 && head_.size() % 2 == 0 && (littleChinese == units || bigChinese == units);
     const bool utf16 = units >= 2 && ((little == units && littleHanzi * 2 >= units) ||
                                       (big == units && bigHanzi * 2 >= units));
     if (!utf16) {
@@ -680,8 +727,11 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     }
     // Read as GBK, such bytes are odd: no character of GB2312's (nor its
     // punctuation), and besides one to three ASCII bytes between pairs,
-    // pairs GBK has no place for, or a lead byte left at the end.
+    // pairs GBK has no place for, or a lead byte left at the end. Bytes
+    // that are all hanzi as UTF-16 need no oddity besides: no hanzi of
+    // GB2312's, which any short GBK text of common characters holds.
     std::size_t gb2312 = 0;
+    std::size_t gb2312Hanzi = 0;
     bool lone = false;
     bool bad = false;
     std::size_t at = 0;
@@ -696,6 +746,7 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         } else if (at + 1 < head_.size()) {
             const unsigned char trail = bytes[at + 1];
             gb2312 += byte >= 0xA1 && byte <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 1 : 0;
+            gb2312Hanzi += byte >= 0xB0 && byte <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 1 : 0;
             bad = bad || byte == 0x80 || byte == 0xFF || trail < 0x40 || trail == 0x7F ||
                   trail == 0xFF;
             at += 2;
@@ -704,7 +755,7 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
             ++at;
         }
     }
-    return gb2312 == 0 && (lone || bad);
+    return (gb2312 == 0 && (lone || bad)) || (allChinese && gb2312Hanzi == 0);
 }
 
 Detection detectEncoding(std::string_view bytes, bool complete) {

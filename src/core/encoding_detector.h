@@ -53,17 +53,21 @@ class EncodingDetector {
     // GBK and Big5, walked by pairs.
     struct PairCounts {
         std::uint64_t pairs = 0;
-        std::uint64_t lowTrails = 0;   // second byte 0x40-0x7E
-        std::uint64_t notBig5 = 0;     // pairs Big5 has no place for
-        std::uint64_t big5Only = 0;    // in Big5's frequent block, not in GB2312's first level
-        std::uint64_t gbOnly = 0;      // in GB2312's first level, not in Big5's frequent block
-        std::uint64_t fourBytes = 0;   // GB18030 four-byte characters
-        std::uint64_t badPairs = 0;    // neither GBK nor GB18030
-        std::uint64_t kana = 0;        // Shift-JIS hiragana and katakana
-        std::uint64_t eucKana = 0;     // EUC-JP's (and GB2312's) rows of kana
-        std::uint64_t hangul = 0;      // where EUC-KR's Hangul lies: B0A1-C8FE
-        std::uint64_t pastHangul = 0;  // leads C9-FE, half of GB2312's first level
-        std::uint64_t latin = 0;       // a lead after an ASCII letter, ASCII its trail
+        std::uint64_t lowTrails = 0;      // second byte 0x40-0x7E
+        std::uint64_t notBig5 = 0;        // pairs Big5 has no place for
+        std::uint64_t big5Only = 0;       // in Big5's frequent block, not in GB2312's first level
+        std::uint64_t gbOnly = 0;         // in GB2312's first level, not in Big5's frequent block
+        std::uint64_t fourBytes = 0;      // GB18030 four-byte characters
+        std::uint64_t badPairs = 0;       // neither GBK nor GB18030
+        std::uint64_t kana = 0;           // Shift-JIS hiragana and katakana
+        std::uint64_t eucKana = 0;        // EUC-JP's (and GB2312's) rows of kana
+        std::uint64_t hangul = 0;         // where EUC-KR's Hangul lies: B0A1-C8FE
+        std::uint64_t pastHangul = 0;     // leads C9-FE, half of GB2312's first level
+        std::uint64_t latin = 0;          // a lead after an ASCII letter, ASCII its trail
+        std::uint64_t afterSpace = 0;     // a high byte after an ASCII space
+        std::uint64_t big5Block = 0;      // Big5's frequent block, A440-C67E
+        std::uint64_t gbHanzi = 0;        // GB2312's hanzi, B0A1-F7FE
+        std::uint64_t gbPunctuation = 0;  // GBK's punctuation, A1A1-A3FE, which Big5 shares
     };
 
     // Each reading of a part, walked on its own.
@@ -109,6 +113,7 @@ class EncodingDetector {
     int pairState_ = 0;  // 0: at a character; 1: after a lead; 2, 3: inside four bytes
     unsigned char lead_ = 0;
     bool letterBefore_ = false;     // an ASCII letter just before, outside a pair
+    bool spaceBefore_ = false;      // an ASCII space just before, outside a pair
     bool leadAfterLetter_ = false;  // and the lead waiting for its trail followed one
     PairCounts pairCounts_;
 };

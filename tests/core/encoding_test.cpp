@@ -221,7 +221,24 @@ INSTANTIATE_TEST_SUITE_P(
             "Utf16LeHanziOnly", encoded(Charset::Utf16Le, "雪中行"), true, {}, Unreadable::Unknown},
         Sample{
             "Utf16BeHanziOnly", encoded(Charset::Utf16Be, "雪中行"), true, {}, Unreadable::Unknown},
-        Sample{"GbkTwoCharacters", encoded(Charset::Gbk, "雪中"), true, Gbk}),
+        Sample{"GbkTwoCharacters", encoded(Charset::Gbk, "雪中"), true, Gbk},
+        // 中文学 as UTF-16 reads as GBK of ASCII around one rare character:
+        // nothing odd but the want of a common one.
+        Sample{
+            "Utf16LeRareAsGbk", encoded(Charset::Utf16Le, "中文学"), true, {}, Unreadable::Unknown},
+        Sample{
+            "Utf16BeRareAsGbk", encoded(Charset::Utf16Be, "中文学"), true, {}, Unreadable::Unknown},
+        Sample{"GbkShortTitle", encoded(Charset::Gbk, "红楼梦"), true, Gbk},
+        // Too few trails 0x40-0x7E to tell by them; as GBK, symbols and
+        // extension areas.
+        Sample{"Big5LineAmongEnglish",
+               encoded(Charset::Big5, "Chapter 1: 我的iPhone 15 Pro 價格是 999 美元\n"), true,
+               Big5},
+        Sample{"GbkLineAmongEnglish", encoded(Charset::Gbk, "第3章 我的iPhone 15 Pro"), true, Gbk},
+        // 长 is B3A4, where EUC-KR puts Hangul; Korean has spaces between.
+        Sample{"GbkOneCharacterRepeated", repeated(encoded(Charset::Gbk, "长"), 200), true, Gbk},
+        Sample{"GbkLineAfterEnglish", encoded(Charset::Gbk, "Chapter 1: 红楼梦 第一回"), true,
+               Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A UTF-8 book with one byte overwritten, lost or added, in its first
