@@ -713,8 +713,8 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         big += fitting(first << 8U | second);
         littleHanzi += second >= 0x4E && second <= 0x9F ? 1 : 0;
         bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
-        littleChinese += chineseUnit(first | second << 8U) ? 1 : 0;
-        bigChinese += chineseUnit(first << 8U | second) ? 1 : 0;
+        littleChinese += chineseUnit(first | second << 8U) ? 1U : 0U;
+        bigChinese += chineseUnit(first << 8U | second) ? 1U : 0U;
     }
     // Nothing but hanzi and full-width punctuation either way round: as
     // GBK, such bytes rarely make a character of GB2312's.
