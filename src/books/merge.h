@@ -11,8 +11,9 @@
 
 namespace juanzhi {
 
-// The path of the merged book named `name` (mended to be a file name) in
-// `folder`; the empty text when nothing of the name is left.
+// The path of the merged book named `name` (mended to be a file name, and
+// given ".txt" unless it ends in it) in `folder`; the empty text when
+// nothing of the name is left.
 ByteText mergedBookPath(const ByteText& folder, const ByteText& name);
 
 struct MergeResult {

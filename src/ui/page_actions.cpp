@@ -13,11 +13,13 @@
 #include "books/rename.h"
 #include "books/replace.h"
 #include "books/split.h"
+#include "core/platform.h"
 #include "ui/failure_report.h"
 #include "ui/main_window.h"
 #include "ui/output_folder.h"
 #include "ui/screen_text.h"
 #include "ui/transparent_label.h"
+#include "ui/user_dialogs.h"
 #include "ui/work_list.h"
 
 namespace juanzhi::ui {
@@ -124,6 +126,13 @@ void MainWindow::mergeListedBooks() {
     }
     const auto name = typedText(mergeNameBox_->text());
     const ByteText output = name ? mergedBookPath(outputFolder_, *name) : ByteText();
+    // An older file of that name (an earlier merge, or a book) is replaced
+    // only when the user says so.
+    if (!output.empty() && platform::fileIdentity(output) &&
+        !dialogs_.confirm(shownText(output) + QStringLiteral(" 已存在，要用合并后的文件替换它吗？"),
+                          QStringLiteral("文件已存在"))) {
+        return;
+    }
     std::vector<Failure> failures;
     if (output.empty()) {
         failures.push_back({name.value_or(ByteText()), Problem::BadName});

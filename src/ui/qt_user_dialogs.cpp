@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include <algorithm>
@@ -93,6 +94,18 @@ void QtUserDialogs::showMessage(const QString& text, const QString& title) {
     box.setEscapeButton(QMessageBox::Ok);
     keepTitleReadable(box, title);
     box.exec();
+}
+
+bool QtUserDialogs::confirm(const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    // Replacing a file is undone by nothing: a careless Enter keeps it.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    keepTitleReadable(box, title);
+    return box.exec() == QMessageBox::Ok;
 }
 
 }  // namespace juanzhi::ui

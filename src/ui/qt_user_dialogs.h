@@ -24,6 +24,7 @@ class QtUserDialogs : public UserDialogs {
                             const QString& folder) override;
     std::optional<QString> chooseFile() override;
     void showMessage(const QString& text, const QString& title) override;
+    bool confirm(const QString& text, const QString& title) override;
 
   private:
     QString firstFolder_;

@@ -27,6 +27,10 @@ class UserDialogs {
     // A modal box with the text, the title, one OK button and no icon.
     // Returns when the user has closed it.
     virtual void showMessage(const QString& text, const QString& title) = 0;
+
+    // A modal question with 确定 and 取消, 取消 the default: whether the
+    // user chose 确定.
+    virtual bool confirm(const QString& text, const QString& title) = 0;
 };
 
 }  // namespace juanzhi::ui

@@ -34,6 +34,8 @@ class FakeDialogs : public ui::UserDialogs {
     std::vector<FilesQuestion> filesQuestions;
     int fileQuestions = 0;
     std::vector<Message> messages;
+    std::deque<bool> confirmAnswers;
+    std::vector<Message> questions;
 
     QStringList chooseFiles(const QString& title, const QString& filter,
                             const QString& folder) override {
@@ -70,6 +72,18 @@ class FakeDialogs : public ui::UserDialogs {
             whileOpen();
         }
         messages.push_back({text, title});
+    }
+
+    // Answered from `confirmAnswers`; an unscripted question is cancelled,
+    // as its default button would.
+    bool confirm(const QString& text, const QString& title) override {
+        questions.push_back({text, title});
+        if (confirmAnswers.empty()) {
+            return false;
+        }
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
     }
 };
 

@@ -270,6 +270,26 @@ class PageActionsTest : public QObject {
         QVERIFY(dialogs_.messages.empty());
     }
 
+    // An older file under the merged book's name is replaced only when the
+    // user says so; a name typed with ".txt" gets no second one.
+    void mergeAsksBeforeReplacingAnOlderFile() {
+        showPage(juanzhi::ui::Page::MergePage);
+        output_->write("合集.txt", "older");
+        findControl<QLineEdit>(*window_, "编辑框1")->setText(QStringLiteral("合集.txt"));
+        import("超级按钮4", {book("a.txt", "甲")});
+        click("超级按钮7");  // not confirmed: nothing happens
+
+        QCOMPARE(dialogs_.questions.size(), std::size_t{1});
+        QVERIFY(dialogs_.questions[0].text.contains(QStringLiteral("合集.txt 已存在")));
+        QCOMPARE(readAll(output_->file("合集.txt")), std::string("older"));
+        QCOMPARE(window_->workList().itemCount(), 1);
+
+        dialogs_.confirmAnswers.push_back(true);
+        click("超级按钮7");
+        QCOMPARE(readAll(output_->file("合集.txt")), gbkBytes("甲\r\n"));
+        QVERIFY(!std::filesystem::exists(output_->file("合集.txt.txt")));
+    }
+
     void mergeListsTheBooksItCouldNotRead() {
         showPage(juanzhi::ui::Page::MergePage);
         import("超级按钮4", {book("a.txt", "甲"), book("gone.txt", "乙")});
