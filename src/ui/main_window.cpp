@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -228,6 +229,22 @@ MainWindow::MainWindow(UserDialogs& dialogs, ByteText outputFolder, QWidget* par
     workList_->setObjectName(QStringLiteral("超级列表框1"));
     workList_->setGeometry(177, 8, 384, 355);
     connect(workList_, &WorkList::dropped, this, &MainWindow::importDropped);
+    // Delete takes the selected book off the list (the book itself stays).
+    auto* takeOff = new QShortcut(QKeySequence(Qt::Key_Delete), workList_);
+    takeOff->setContext(Qt::WidgetShortcut);
+    connect(takeOff, &QShortcut::activated, this, [this] {
+        const int row = workList_->selectedIndex();
+        if (row < 0) {
+            return;
+        }
+        workList_->removeRow(row);
+        workList_->selectIndex(std::min(row, workList_->itemCount() - 1));
+        // The replace page counts books handled, not rows.
+        const auto page = static_cast<Page>(tabs_->currentIndex());
+        if (page != Page::ReplacePage) {
+            showCount(statusPanel(page), QString::number(workList_->itemCount()));
+        }
+    });
 
     closeButton_ = new QPushButton(QStringLiteral("关 闭"), this);
     closeButton_->setObjectName(QStringLiteral("按钮1"));
@@ -243,6 +260,19 @@ MainWindow::MainWindow(UserDialogs& dialogs, ByteText outputFolder, QWidget* par
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &MainWindow::closeMainWindow);
+    // The pages in turn from the keyboard, as tabs go in other programs.
+    const auto turnPages = [this](QKeySequence keys, int step) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] {
+            QTabBar* bar = tabs_->tabBar();
+            bar->setCurrentIndex((bar->currentIndex() + step + bar->count()) % bar->count());
+        });
+    };
+    turnPages(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    turnPages(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    turnPages(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    turnPages(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
 void MainWindow::buildRenamePage(QWidget* page) {

@@ -1,6 +1,7 @@
 #include "ui/page_button.h"
 
 #include <qdrawutil.h>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -17,6 +18,14 @@ PageButton::PageButton(const QString& caption, QWidget* parent) : QPushButton(ca
 QColor PageButton::faceColour() const {
     const bool lit = pointerOver_ && isEnabled() && !isDown();
     return fromColorRef(lit ? ButtonLightFaceColour : ButtonFaceColour);
+}
+
+void PageButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void PageButton::enterEvent(QEnterEvent* event) {

@@ -386,6 +386,41 @@ class MainWindowTest : public QObject {
         QVERIFY(bar->tabToolTip(0).contains(QStringLiteral("从txt文档第一行提取文章名")));
     }
 
+    // Pages turn from the keyboard, and Enter presses a page button that
+    // has the focus, as Space does.
+    void theKeyboardTurnsPagesAndPressesButtons() {
+        QTabBar* bar = find<PageTabs>("高级选择夹1")->tabBar();
+        QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(bar->currentIndex(), 1);
+        QTest::keyClick(window_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(bar->currentIndex(), 2);
+        QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+        QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+        QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(bar->currentIndex(), 4);
+
+        clickTab(1);
+        auto* importButton = find<QPushButton>("超级按钮4");
+        importButton->setFocus();
+        dialogs_.filesAnswers.push_back({"/books/A.txt"});
+        QTest::keyClick(importButton, Qt::Key_Return);
+        QTRY_COMPARE(rows().size(), 1);
+    }
+
+    // Delete takes the selected row off the list, and the count follows.
+    void deleteTakesTheSelectedRowOff() {
+        clickTab(1);
+        importOnMergePage({"/books/A.txt", "/books/B.txt", "/books/C.txt"});
+        window_->workList().selectIndex(1);
+        window_->activateWindow();
+        const_cast<juanzhi::ui::WorkList&>(window_->workList()).setFocus();
+        QTRY_VERIFY(window_->workList().hasFocus());
+        QTest::keyClick(&const_cast<juanzhi::ui::WorkList&>(window_->workList()), Qt::Key_Delete);
+        QCOMPARE(rows(), (QList<Row>{row("1", "/books/A.txt"), row("3", "/books/C.txt")}));
+        QCOMPARE(label("透明标签7")->text(), QStringLiteral("2"));
+        QCOMPARE(window_->workList().selectedIndex(), 1);
+    }
+
     void importIntoEmptyThenFilledListPutsNewRowsOnTop() {
         clickTab(1);
         importOnMergePage({"/books/A.txt", "/books/B.txt", "/books/C.txt"});
