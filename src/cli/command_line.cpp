@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -206,6 +207,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         "文字和文件名以 UTF-8 输入。",
         std::string(ProgramName));
     speakChinese(app);
+    app.set_version_flag("-V,--version", std::string(ProgramName) + " " + JUANZHI_VERSION,
+                         "显示版本");
     app.require_subcommand(1);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return std::string(ProgramName) + ": " + parseErrorText(error) + '\n' +
@@ -214,20 +217,20 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     Request request;
 
     CLI::App* rename = command(app, "rename", "把每本书改名为其第一行中的书名，仍在原来的文件夹。");
-    rename->add_option("FILE", request.books, "书")->required();
+    rename->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* merge = command(app, "merge", "按给出的顺序把多本书合并为一本。");
     merge->add_option("-o,--output", request.output, "合并成的书（已有则替换）")->required();
     merge->add_option("--encoding", request.encoding,
                       "合并成的书的编码（默认为第一本书的编码）：" + std::string(encodingNames()));
-    merge->add_option("FILE", request.books, "书，按合并的顺序")->required();
+    merge->add_option("FILE", request.books, "书，按合并的顺序")->type_name("文件")->required();
 
     CLI::App* split =
         command(app, "split", "在章节标题（第…章、第…节）处把一本书分割为编号的文件。");
     split->add_flag("--prefix", request.prefix, "编号在前：1_书名.txt（默认为 书名_1.txt）");
     split->add_option("--name", request.name, "分割出的文件的名字（默认为书名）");
     split->add_option("--out", request.folder, "分割出的文件所在的文件夹（默认为当前文件夹）");
-    split->add_option("FILE", request.books, "书")->required()->expected(1);
+    split->add_option("FILE", request.books, "书")->type_name("文件")->required()->expected(1);
 
     CLI::App* replace = command(app, "replace", "在每本书中替换一段文字的所有出现。");
     CLI::Option* search = replace->add_option("--search", request.search, "要查找的文字");
@@ -237,7 +240,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         replace->add_option("--with", request.replacement, "替换成的文字（可以为空）");
     CLI::Option* withFile = replace->add_option("--with-file", request.replacementFile,
                                                 "从文件（UTF-8）读取替换成的文字");
-    replace->add_option("FILE", request.books, "书")->required();
+    replace->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* insert = command(app, "insert", "在每本书的第一行之后和／或末尾插入一行。");
     insert->add_flag("--second-line", request.secondLine, "作为第二行插入");
@@ -245,16 +248,16 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     CLI::Option* text = insert->add_option("--text", request.content, "要插入的一行");
     CLI::Option* textFile =
         insert->add_option("--text-file", request.contentFile, "从文件（UTF-8）读取要插入的文字");
-    insert->add_option("FILE", request.books, "书")->required();
+    insert->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* detect = command(app, "detect", "显示每本书的编码，以及有多确定。");
-    detect->add_option("FILE", request.books, "书")->required();
+    detect->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* convert =
         command(app, "convert", "把每本书改存为一种编码（无损才改存，已是该编码的书不动）。");
     convert->add_option("--to", request.encoding, "目标编码：" + std::string(encodingNames()))
         ->required();
-    convert->add_option("FILE", request.books, "书")->required();
+    convert->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     // Every job that reads books may be told what they are in, where the
     // bytes leave room for doubt.
@@ -262,6 +265,19 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         job->add_option(
             "--from", request.from,
             "书的编码（不自动识别；书中有不合它的字节则不改动）：" + std::string(encodingNames()));
+    }
+
+    // A first word that is no option and names no command is a mistyped
+    // command, not a missing one.
+    if (arguments.size() > 1 && !arguments[1].starts_with('-')) {
+        const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+        if (std::none_of(commands.begin(), commands.end(), [&](const CLI::App* known) {
+                return known->get_name() == arguments[1];
+            })) {
+            return usageError(console, "没有这个命令：" + arguments[1] +
+                                           "（可用的有 rename、merge、split、replace、insert、"
+                                           "detect、convert）");
+        }
     }
 
     std::vector<const char*> argv;

@@ -377,7 +377,16 @@ TEST(JuanzhiCli, HelpsWithEachSubcommand) {
         const ProgramRun run = runCli(folder, {command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.out.find("用法: juanzhi-cli " + command), std::string::npos) << run.out;
+        // A book is a file, and its place in the help says so.
+        EXPECT_NE(run.out.find("FILE 文件"), std::string::npos) << run.out;
     }
+    const ProgramRun version = runCli(folder, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("juanzhi-cli ")) << version.out;
+    // A mistyped command is named as such, not taken for a missing one.
+    const ProgramRun unknown = runCli(folder, {"renmae", "a.txt"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.starts_with("juanzhi-cli: 没有这个命令：renmae")) << unknown.err;
 }
 
 TEST(JuanzhiCli, WrongUsageTouchesNothing) {
