@@ -43,6 +43,12 @@ QStringList installFolders() {
     if (!data.isEmpty()) {
         folders << QDir(data).filePath(QStringLiteral("Programs"));
     }
+#ifndef Q_OS_WIN
+    // The system's own program folders: a program there was installed,
+    // and one run by root could write into them.
+    folders << QStringLiteral("/usr") << QStringLiteral("/opt") << QStringLiteral("/bin")
+            << QStringLiteral("/sbin") << QStringLiteral("/snap");
+#endif
     folders.removeAll(QString());
     return folders;
 }

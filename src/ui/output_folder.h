@@ -20,7 +20,8 @@ ByteText chooseOutputFolder(const ByteText& programFolder, const QString& docume
                             const QStringList& installFolders = {});
 
 // Where installers put programs: on Windows the Program Files folders and
-// the user's own Programs folder under the local application data.
+// the user's own Programs folder under the local application data; on
+// other systems also /usr, /opt and the system's other program folders.
 QStringList installFolders();
 
 // Whether a new file can be made in `folder`: tried, not inferred from

@@ -80,6 +80,15 @@ class OutputFolderTest : public QObject {
                                     {qtPath(userPrograms.path())}),
                  besideFolder);
         QVERIFY(QDir(beside).removeRecursively());
+#ifndef Q_OS_WIN
+        // A program under the system's own folders counts as installed,
+        // whoever runs it: root could write there.
+        QVERIFY(juanzhi::ui::installFolders().contains(QStringLiteral("/usr")));
+        QCOMPARE(
+            shownText(chooseOutputFolder(*juanzhi::ui::chosenPath(QStringLiteral("/usr/bin")),
+                                         qtPath(documents.path()), juanzhi::ui::installFolders())),
+            own);
+#endif
     }
 
     void theWindowNamesTheFolderShortlyWhereItCan_data() {
