@@ -55,17 +55,35 @@ QColor schemeAccent(int scheme) {
 
 }  // namespace
 
+namespace {
+
+// The window keeps one light look under any desktop theme: a dark theme
+// gives some kinds of control palettes of their own (buttons, headers,
+// item views, text boxes), which would leave it half dark. Each kind takes
+// the light palette instead.
+void useEverywhere(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    for (const char* kind :
+         {"QAbstractButton", "QPushButton", "QToolButton", "QCheckBox", "QRadioButton",
+          "QHeaderView", "QAbstractItemView", "QTabBar", "QLabel", "QGroupBox", "QTextEdit",
+          "QPlainTextEdit", "QLineEdit", "QMenu", "QScrollBar", "QAbstractScrollArea"}) {
+        QApplication::setPalette(palette, kind);
+    }
+}
+
+}  // namespace
+
 void enableThemedLook(int scheme) {
     if (scheme < 1 || scheme > 3) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        useEverywhere(QApplication::style()->standardPalette());
         return;
     }
     QApplication::setStyle(QStyleFactory::create(themedStyleName()));
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Highlight, schemeAccent(scheme));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(palette);
+    useEverywhere(palette);
 }
 
 namespace {

@@ -746,6 +746,32 @@ class MainWindowTest : public QObject {
         juanzhi::ui::enableThemedLook(0);
     }
 
+    // A dark desktop theme gives some kinds of controls dark palettes of
+    // their own; the window keeps one light look all the same.
+    void aDarkDesktopThemeLeavesTheWindowLight() {
+        QPalette dark;
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            dark.setColor(role, QColor(0x24, 0x24, 0x24));
+        }
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            dark.setColor(role, Qt::white);
+        }
+        for (const char* kind :
+             {"QHeaderView", "QPushButton", "QAbstractItemView", "QPlainTextEdit", "QLineEdit"}) {
+            QApplication::setPalette(dark, kind);
+        }
+        juanzhi::ui::enableThemedLook(1);
+        const auto isLight = [](const QWidget* widget, QPalette::ColorRole role) {
+            return widget->palette().color(role).lightness() > 160;
+        };
+        QVERIFY(isLight(find<QPushButton>("按钮1"), QPalette::Button));
+        QVERIFY(isLight(window_->workList().horizontalHeader(), QPalette::Button));
+        QVERIFY(isLight(window_->workList().viewport(), QPalette::Base));
+        QVERIFY(isLight(find<QPlainTextEdit>("编辑框3"), QPalette::Base));
+        QVERIFY(isLight(find<QLineEdit>("编辑框1"), QPalette::Base));
+        juanzhi::ui::enableThemedLook(0);
+    }
+
     void dropImportsAsTheImportButtonDoes_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("importButton");
