@@ -19,6 +19,7 @@ expected=(
     usr/bin/juanzhi-cli
     usr/share/applications/juanzhi.desktop
     usr/share/man/man1/juanzhi-cli.1.gz
+    usr/share/man/man1/juanzhi.1.gz
 )
 for size in "${sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/juanzhi.png")
@@ -42,15 +43,20 @@ for program in juanzhi juanzhi-cli; do
 done
 desktop-file-validate "$root/usr/share/applications/juanzhi.desktop" ||
     fail "the menu entry is not valid"
-grep -qx 'Exec=juanzhi' "$root/usr/share/applications/juanzhi.desktop" ||
-    fail "the menu entry does not start juanzhi"
+grep -qx 'Exec=juanzhi %F' "$root/usr/share/applications/juanzhi.desktop" ||
+    fail "the menu entry does not start juanzhi with the files it is given"
+# So that a file manager offers "open with 卷帙坊" for text files.
+grep -qx 'MimeType=text/plain;' "$root/usr/share/applications/juanzhi.desktop" ||
+    fail "the menu entry does not say it opens text files"
 for size in "${sizes[@]}"; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/juanzhi.png
     [[ $(png_size "$icon") == "${size}x${size}" ]] || fail "$icon is $(png_size "$icon")"
 done
 # whatis and apropos read the line after NAME: the program, "\-", a summary.
-gzip -dc "$root/usr/share/man/man1/juanzhi-cli.1.gz" | grep -A1 -x '\.SH NAME' |
-    grep -Eq '^juanzhi-cli \\- .+' || fail "the manual page has no NAME line"
+for page in juanzhi juanzhi-cli; do
+    gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -A1 -x '\.SH NAME' |
+        grep -Eq "^$page \\\\- .+" || fail "the manual page of $page has no NAME line"
+done
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb") \
     >"$scratch/cpack.log" 2>&1 || fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.log")"

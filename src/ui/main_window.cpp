@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -500,6 +502,16 @@ void MainWindow::importDropped(const QList<QUrl>& urls) {
         }
     }
     showNotes(notes);
+}
+
+void MainWindow::importGiven(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    }
+    if (!urls.isEmpty()) {
+        importDropped(urls);
+    }
 }
 
 void MainWindow::moveItemUp() {

@@ -60,6 +60,9 @@ class MainWindow : public QWidget {
     // Files dropped on the work list: the books among them are imported as
     // the shown page's import button imports them; the rest are counted.
     void importDropped(const QList<QUrl>& urls);
+    // Books named when the program was started (by a file manager's "open
+    // with", say), taken as dropped on the list: into the page shown.
+    void importGiven(const QStringList& paths);
     void moveItemUp();
     void moveItemDown();
 

@@ -47,6 +47,7 @@ int startUp(int argc, char* argv[]) {
     MainWindow window(dialogs, outputFolder);
     enableThemedLook(1);
     window.show();
+    window.importGiven(QApplication::arguments().mid(1));
     if (const QString file = windowDescriptionFile(); !file.isEmpty()) {
         // Once the window system has framed the window.
         QTimer::singleShot(DescriptionDelayMs, &window, [&window, file] {

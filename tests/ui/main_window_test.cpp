@@ -772,6 +772,20 @@ class MainWindowTest : public QObject {
         juanzhi::ui::enableThemedLook(0);
     }
 
+    // Books named on the command line (a file manager's "open with") come
+    // in as a drop does: the books into the first page, the rest noted.
+    void booksGivenAtStartAreImportedAsDropped() {
+        const juanzhi::test::TempFolder folder;
+        const QString book = qtPath(folder.write("甲.txt", "a"));
+        const QString picture = qtPath(folder.write("封面.jpg", "d"));
+        window_->importGiven({book, picture});
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(juanzhi::ui::shownText(
+                     window_->workList().itemText(0, juanzhi::ui::WorkList::FullPathColumn)),
+                 QDir::toNativeSeparators(book));
+        QCOMPARE(label("透明标签1")->text(), QStringLiteral("成功导入"));
+    }
+
     void dropImportsAsTheImportButtonDoes_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("importButton");
