@@ -127,13 +127,17 @@ inline std::size_t naiveTextLength(std::string_view bytes) {
 }
 
 // Whether the text ends inside a character: a high byte alone at its end,
-// or half of a GB18030 four-byte character, which walks as two pairs of a
-// high byte and a digit: an odd run of such pairs at the end.
-inline bool naiveEndsInCutCharacter(std::string_view book) {
+// or (in GBK and GB18030, not Big5) half of a four-byte character, which
+// walks as two pairs of a high byte and a digit: an odd run of such pairs
+// at the end.
+inline bool naiveEndsInCutCharacter(std::string_view book, bool fourByteCharacters = true) {
     const std::string_view text = book.substr(0, naiveTextLength(book));
     const std::vector<std::size_t> starts = characterStarts(text);
     if (!starts.empty() && isHigh(text[starts.back()]) && starts.back() + 1 == text.size()) {
         return true;
+    }
+    if (!fourByteCharacters) {
+        return false;
     }
     std::size_t halves = 0;
     std::size_t end = text.size();

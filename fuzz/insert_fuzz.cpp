@@ -60,10 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool changes = places.secondLine || places.endOfFile;
     // Nothing asked, nothing read: every book is taken as it is.
     // A line at the end of a text that ends inside a character would join
-    // its broken bytes: such a book is refused.
+    // its broken bytes: such a book is refused. The second line goes there
+    // too when the text has no line break.
+    const std::string_view text = std::string_view(book).substr(0, naiveTextLength(book));
+    const bool writesAtTextEnd =
+        places.endOfFile || (places.secondLine && naiveFind(text, "\n") == std::string::npos);
     const bool plain =
         !changes || (taken.kind == BookKind::Pairs && inserted && isPlainText(book) &&
-                     !(places.endOfFile && naiveEndsInCutCharacter(book)));
+                     !(writesAtTextEnd &&
+                       naiveEndsInCutCharacter(book, taken.charset != juanzhi::Charset::Big5)));
     const std::string expected = plain && changes ? naiveInsert(book, places, *inserted) : book;
     const std::string placesText =
         std::string(places.secondLine ? "second line " : "") + (places.endOfFile ? "end" : "");

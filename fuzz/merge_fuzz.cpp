@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool fits = taken.charset == mergedCharset || taken.charset == juanzhi::Charset::Gbk;
         // A book whose text ends inside a character would have its broken
         // bytes joined to what follows: refused too.
-        plain.push_back(taken.kind == BookKind::Pairs && fits && isPlainText(books[i]) &&
-                        !naiveEndsInCutCharacter(books[i]));
+        plain.push_back(
+            taken.kind == BookKind::Pairs && fits && isPlainText(books[i]) &&
+            !naiveEndsInCutCharacter(books[i], taken.charset != juanzhi::Charset::Big5));
         expected += books[i].substr(0, naiveTextLength(books[i])) + "\r\n";
         allPlain = allPlain && plain.back();
         shownBooks += "[" + hex(books[i]) + "] ";

@@ -115,13 +115,15 @@ std::optional<Detection> detectFromStart(const platform::OsFile& book, std::stri
     return detectEncoding(start, filled < StartBytes);
 }
 
-BookDetection detectBook(const ByteText& path) {
+BookDetection detectBook(const ByteText& path, std::string& buffer) {
     const auto book =
         platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
     if (!book.file) {
         return {{}, readProblem(book.error)};
     }
-    std::string buffer(BlockBytes, '\0');
+    if (buffer.size() < BlockBytes) {
+        buffer.resize(BlockBytes);
+    }
     EncodingDetector detector;
     for (std::int64_t offset = 0;;) {
         const auto got = book.file->readAt(offset, buffer.data(), buffer.size());

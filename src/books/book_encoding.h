@@ -49,7 +49,9 @@ struct BookDetection {
     Detection detection;
     std::optional<Problem> problem;
 };
-BookDetection detectBook(const ByteText& path);
+// `buffer` holds the blocks read; one may serve book after book, so that a
+// batch of small books does not make and clear a block for each.
+BookDetection detectBook(const ByteText& path, std::string& buffer);
 
 // The same as findBookEncoding, for a book named by its path.
 BookEncoding findBookEncoding(const ByteText& path);

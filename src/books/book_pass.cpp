@@ -23,6 +23,7 @@ BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink
     // The mark is the start of the first text part, and with tiny blocks
     // of the next ones too: gathered until whole.
     std::string markSeen;
+    bool textEnded = false;
     TextBlocks blocks(book, buffer, rule, found.firstBlock);
     while (!sink.stopped()) {
         const auto block = blocks.next();
@@ -53,8 +54,10 @@ BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink
             reading.problem = Problem::NotPlainText;
             return reading;
         }
-        if (textEnds) {
+        // Judged where the text ends; the blocks after hold only marks.
+        if (textEnds && !textEnded) {
             reading.endsInCutCharacter = rule.unfinishedTail(text) > 0;
+            textEnded = true;
         }
         sink.text(text, textEnds);
         if (!block->after.empty()) {

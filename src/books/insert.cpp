@@ -47,6 +47,7 @@ class InsertedBook {
             } else if (textEnds) {
                 append(bytes);
                 insertSecondLine();
+                wroteAtTextEnd_ = true;
                 return;
             }
         }
@@ -63,10 +64,13 @@ class InsertedBook {
             append(lineBreak_);
             append(line_);
             endLineDue_ = false;
+            endLineWritten_ = true;
         }
     }
 
     FileError failure() const { return failed_; }
+    // Whether a line went where the text ends: after its last character.
+    bool wroteAtTextEnd() const { return wroteAtTextEnd_ || endLineWritten_; }
 
   private:
     void insertSecondLine() {
@@ -86,6 +90,8 @@ class InsertedBook {
     std::string_view lineBreak_;
     bool secondLineDue_;
     bool endLineDue_;
+    bool wroteAtTextEnd_ = false;
+    bool endLineWritten_ = false;
     FileError failed_ = FileError::None;
 };
 
@@ -131,9 +137,10 @@ class InsertSink : public BookSink {
             book_->textEnded();
         }
         // A line after a cut character would join its broken bytes.
-        const std::optional<Problem> cut = places_.endOfFile && reading.endsInCutCharacter
-                                               ? std::optional(Problem::CutAtEnd)
-                                               : std::nullopt;
+        const std::optional<Problem> cut =
+            book_ && book_->wroteAtTextEnd() && reading.endsInCutCharacter
+                ? std::optional(Problem::CutAtEnd)
+                : std::nullopt;
         BookChange change =
             BookChange::after(reading, cut, book_ ? book_->failure() : FileError::None);
         if (!change.problem) {

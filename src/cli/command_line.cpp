@@ -109,7 +109,14 @@ constexpr std::size_t MaxTextFileBytes = std::size_t{64} << 20;
 // with; nothing when the file cannot be read, is a folder or a device, or
 // is too large.
 std::optional<std::string> textFromFile(const std::string& utf8Path) {
-    const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+    // A name that is no UTF-8 (a Windows argument with a lone surrogate)
+    // makes no path: it is a file that cannot be read, not a crash.
+    std::filesystem::path path;
+    try {
+        path = std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     std::error_code error;
     const auto kind = std::filesystem::status(path, error).type();
     if (error ||
@@ -347,18 +354,20 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
                                            fileOption->get_name() + " 二者之一");
         }
     }
-    // A text given as a file stands in for the typed one.
-    for (auto [file, typedText, option] :
-         {std::tuple{&request.searchFile, &request.search, "--search-file"},
-          {&request.replacementFile, &request.replacement, "--with-file"},
-          {&request.contentFile, &request.content, "--text-file"}}) {
-        if (file->empty()) {
+    // A text given as a file stands in for the typed one; an empty name
+    // (an unset variable, say) names no file, never an empty text.
+    for (auto [file, typedText, fileOption] :
+         {std::tuple{&request.searchFile, &request.search, searchFile},
+          {&request.replacementFile, &request.replacement, withFile},
+          {&request.contentFile, &request.content, textFile}}) {
+        if (fileOption->count() == 0) {
             continue;
         }
-        const auto read = textFromFile(*file);
+        const std::string option = fileOption->get_name();
+        const auto read = file->empty() ? std::nullopt : textFromFile(*file);
         if (!read) {
-            return usageError(console, std::string("无法读取 ") + option +
-                                           " 的文件（须是不超过 64 MB 的文本文件）：" + *file);
+            return usageError(
+                console, "无法读取 " + option + " 的文件（须是不超过 64 MB 的文本文件）：" + *file);
         }
         *typedText = *read;
     }

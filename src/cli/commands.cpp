@@ -34,19 +34,35 @@ std::string shown(const ByteText& path) {
         const char c = utf8[at];
         const auto byte = static_cast<unsigned char>(c);
         // Marks that turn the direction of what follows (U+200E, U+200F,
-        // U+202A to U+202E, U+2066 to U+2069) would show a name reversed.
+        // U+202A to U+202E, U+2066 to U+2069) would show a name reversed;
+        // the line and paragraph separators (U+2028, U+2029) break a line.
         if (byte == 0xE2 && at + 2 < utf8.size()) {
             const auto second = static_cast<unsigned char>(utf8[at + 1]);
             const auto third = static_cast<unsigned char>(utf8[at + 2]);
             const unsigned point = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
             if (second >= 0x80 && second <= 0x81 &&
                 (point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
-                 (point >= 0x2066 && point <= 0x2069))) {
+                 point == 0x2028 || point == 0x2029 || (point >= 0x2066 && point <= 0x2069))) {
                 line.append("\\u").push_back(Hex[(point >> 12) & 0xF]);
                 line.push_back(Hex[(point >> 8) & 0xF]);
                 line.push_back(Hex[(point >> 4) & 0xF]);
                 line.push_back(Hex[point & 0xF]);
                 at += 2;
+                continue;
+            }
+        }
+        // C1 controls (U+0080 to U+009F, CSI among them) act on a terminal
+        // as the C0 ones do; U+061C marks a direction.
+        if ((byte == 0xC2 || byte == 0xD8) && at + 1 < utf8.size()) {
+            const auto second = static_cast<unsigned char>(utf8[at + 1]);
+            if ((byte == 0xC2 && second >= 0x80 && second <= 0x9F) ||
+                (byte == 0xD8 && second == 0x9C)) {
+                const unsigned point = (byte == 0xC2 ? 0x80u : 0x600u) | (second & 0x3Fu);
+                line.append("\\u").push_back(Hex[(point >> 12) & 0xF]);
+                line.push_back(Hex[(point >> 8) & 0xF]);
+                line.push_back(Hex[(point >> 4) & 0xF]);
+                line.push_back(Hex[point & 0xF]);
+                ++at;
                 continue;
             }
         }
@@ -159,7 +175,8 @@ int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> fr
             if (result.repeated) {
                 report.done(shown(book).append(Repeated));
             } else if (result.problem) {
-                report.failed({book, *result.problem}, result.encoding);
+                // Where the book is now: renamed, when only its folder's sync failed.
+                report.failed({result.path, *result.problem}, result.encoding);
             } else {
                 report.done(shown(book, result.encoding).append(Arrow).append(shown(result.path)));
             }
@@ -267,11 +284,12 @@ int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const
 
 int detectCommand(const std::vector<ByteText>& books, const Console& console) {
     BatchReport report(console, books.size());
+    std::string buffer;  // one for all the books
     for (const ByteText& book : books) {
         if (report.stopped()) {
             break;
         }
-        const BookDetection found = detectBook(book);
+        const BookDetection found = detectBook(book, buffer);
         if (found.problem) {
             report.failed({book, *found.problem});
         } else if (found.detection.unreadable != Unreadable::None) {

@@ -28,8 +28,9 @@ void CommitGroup::releaseLater(std::vector<platform::OsFile> replaced) {
     }
     try {
         releasing_ = std::thread([files = std::move(replaced)]() mutable { files.clear(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the files are closed here, when `replaced` goes.
+    } catch (const std::exception&) {
+        // No thread to be had (or no memory for one): the files are closed
+        // here, when `replaced` goes.
     }
 }
 

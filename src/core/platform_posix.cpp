@@ -344,11 +344,13 @@ FileError OsFile::adoptPermissions(const OsFile& other) const {
     }
     // Only a privileged user may give a file away; anyone else keeps it as
     // their own, which is what the rename over their book gives them anyway.
+    // While the new file is still its writer's own and writable: a read-only
+    // mode would refuse the attributes.
+    copyUserAttributes(fdOf(other.handle_), fdOf(handle_));
     [[maybe_unused]] const int owned = ::fchown(fdOf(handle_), status.st_uid, status.st_gid);
     if (::fchmod(fdOf(handle_), status.st_mode & 07777) != 0) {
         return errorFromErrno(errno);
     }
-    copyUserAttributes(fdOf(other.handle_), fdOf(handle_));
     return FileError::None;
 }
 

@@ -37,6 +37,8 @@ std::string systemWords(int systemCode) {
     if (length == 0 || text == nullptr) {
         return {};
     }
+    // Freed however this ends.
+    const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(text, &LocalFree);
     std::wstring_view units(text, length);
     // The system ends its sentences with a full stop and spaces, in either
     // script; the user's line puts the words in brackets instead.
@@ -46,9 +48,7 @@ std::string systemWords(int systemCode) {
         units.remove_suffix(1);
     }
     bool valid = true;
-    std::string words = utf8Of(units, valid);
-    LocalFree(text);
-    return words;
+    return utf8Of(units, valid);
 }
 
 std::optional<ByteText> executablePath() {

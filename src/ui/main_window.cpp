@@ -540,6 +540,10 @@ void MainWindow::exchangePaths(int selected, int neighbour) {
                            workList_->itemText(neighbour, WorkList::FullPathColumn));
     workList_->setItemText(neighbour, WorkList::ShownPathColumn, shownPath);
     workList_->setItemText(neighbour, WorkList::FullPathColumn, fullPath);
+    // An encoding named for a book goes with the book.
+    const auto encoding = workList_->itemEncoding(selected);
+    workList_->setItemEncoding(selected, workList_->itemEncoding(neighbour));
+    workList_->setItemEncoding(neighbour, encoding);
     workList_->selectIndex(neighbour);
 }
 

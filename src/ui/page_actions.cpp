@@ -107,7 +107,8 @@ void MainWindow::renameListedBooks() {
         const BookOutcome& result = results[index];
         // The row shows the path the book really has, renamed or not.
         workList_->setItemPath(static_cast<int>(index), result.path);
-        if (result.problem) {
+        // A book listed again is reported where it was listed first.
+        if (result.problem && !result.repeated) {
             failures.push_back({result.path, *result.problem});
         }
     }

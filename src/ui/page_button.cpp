@@ -22,7 +22,10 @@ QColor PageButton::faceColour() const {
 
 void PageButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
+        // Held down, Enter presses once, as Space does.
+        if (!event->isAutoRepeat()) {
+            animateClick();
+        }
         return;
     }
     QPushButton::keyPressEvent(event);

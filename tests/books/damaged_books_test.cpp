@@ -150,11 +150,17 @@ TEST(DamagedBooks, NothingIsWrittenAfterABookCutInsideACharacter) {
     const std::string cut = utf8.substr(0, utf8.size() - 1);
     const std::string gbk = encoded(Charset::Gbk, "《雪中行》\r\n少年入山");
     const std::string gbkCut = gbk + "\xC3";
-    for (const std::string& bytes : {cut, gbkCut}) {
+    // Half of a four-byte character, then an end-of-text mark.
+    const std::string halfBeforeMark = gbk + "\x81\x30\x1A";
+    for (const std::string& bytes : {cut, gbkCut, halfBeforeMark}) {
         const TempFolder folder;
         const ByteText book = folder.book("book.txt", bytes);
         EXPECT_EQ(insertIntoBooks({book}, {false, true}, ByteText("x")),
                   (std::vector<Failure>{{book, Problem::CutAtEnd}}));
+        // A book of one line gets its second line where its text ends.
+        const ByteText oneLine = folder.book("one.txt", bytes.substr(bytes.find('\n') + 1));
+        EXPECT_EQ(insertIntoBooks({oneLine}, {true, false}, ByteText("x")),
+                  (std::vector<Failure>{{oneLine, Problem::CutAtEnd}}));
         EXPECT_EQ(mergeBooks({book}, folder.codePagePath("merged.txt")).failures,
                   (std::vector<Failure>{{book, Problem::CutAtEnd}}));
         EXPECT_TRUE(readAll(book) == bytes);

@@ -368,6 +368,10 @@ TEST(JuanzhiCli, TakesLongTextsFromFiles) {
     EXPECT_EQ(both.exitCode, 2);
     const ProgramRun missing = runCli(folder, {"insert", "--text-file", "nowhere.txt", "a.txt"});
     EXPECT_EQ(missing.exitCode, 2);
+    // An empty name (an unset variable) is no file, never an empty text.
+    const ProgramRun unset =
+        runCli(folder, {"replace", "--search", "风", "--with-file", "", "a.txt"});
+    EXPECT_EQ(unset.exitCode, 2);
     EXPECT_TRUE(readAll(folder.file("a.txt")) == gbkBytes(longText + "\r\n"));
 }
 
@@ -434,6 +438,10 @@ TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
     folder.write("h\u202Etxt.exe", "\r\n");
     const ProgramRun reversed = runCli(folder, {"detect", "h\u202Etxt.exe"});
     EXPECT_EQ(reversed.out.substr(0, 14), "h\\u202etxt.exe");
+    // Nor may a C1 control (CSI) reach the terminal.
+    folder.write("c\u009B2J.txt", "\r\n");
+    const ProgramRun control = runCli(folder, {"detect", "c\u009B2J.txt"});
+    EXPECT_EQ(control.out.substr(0, 13), "c\\u009b2J.txt");
     EXPECT_EQ(run.err, "卷一.txt: 这是文件夹，不是文件\n");
     EXPECT_EQ(readAll(folder.file("ab.txt")), "another book\r\n");
 }

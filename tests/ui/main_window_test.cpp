@@ -407,6 +407,19 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE(rows().size(), 1);
     }
 
+    // An encoding named for a book moves with it when the list is reordered.
+    void aNamedEncodingMovesWithItsBook() {
+        clickTab(1);
+        importOnMergePage({"/books/A.txt", "/books/B.txt"});
+        auto& list = const_cast<juanzhi::ui::WorkList&>(window_->workList());
+        list.setItemEncoding(0, juanzhi::Encoding{juanzhi::Charset::Big5, false});
+        list.selectIndex(0);
+        click("超级按钮6");  // 下 移
+        QCOMPARE(rows()[1].fullPath, QDir::toNativeSeparators(QStringLiteral("/books/A.txt")));
+        QVERIFY(!list.itemEncoding(0));
+        QCOMPARE(list.itemEncoding(1)->charset, juanzhi::Charset::Big5);
+    }
+
     // Delete takes the selected row off the list, and the count follows.
     void deleteTakesTheSelectedRowOff() {
         clickTab(1);
