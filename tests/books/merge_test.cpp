@@ -207,7 +207,8 @@ TEST(MergedBookPath, IsTheMendedNameWithTxtInTheFolder) {
     // A name typed with its extension gets no second one.
     EXPECT_EQ(mergedBookPath(folder, gbk("合集.txt")), gbk(sep + "程序" + sep + "合集.txt"));
     EXPECT_EQ(mergedBookPath(folder, gbk("合集.TXT")), gbk(sep + "程序" + sep + "合集.txt"));
-    EXPECT_EQ(mergedBookPath(folder, gbk("合集.txt.txt")), gbk(sep + "程序" + sep + "合集.txt.txt"));
+    EXPECT_EQ(mergedBookPath(folder, gbk("合集.txt.txt")),
+              gbk(sep + "程序" + sep + "合集.txt.txt"));
     EXPECT_EQ(mergedBookPath(folder, gbk("../合集")), gbk(sep + "程序" + sep + "..／合集.txt"));
     EXPECT_EQ(mergedBookPath(folder, gbk("   ")), ByteText());
     EXPECT_EQ(mergedBookPath(ByteText(), gbk("合集")), gbk("合集.txt"));
