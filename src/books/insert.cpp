@@ -64,13 +64,13 @@ class InsertedBook {
             append(lineBreak_);
             append(line_);
             endLineDue_ = false;
-            endLineWritten_ = true;
+            wroteAtTextEnd_ = true;
         }
     }
 
     FileError failure() const { return failed_; }
     // Whether a line went where the text ends: after its last character.
-    bool wroteAtTextEnd() const { return wroteAtTextEnd_ || endLineWritten_; }
+    bool wroteAtTextEnd() const { return wroteAtTextEnd_; }
 
   private:
     void insertSecondLine() {
@@ -91,7 +91,6 @@ class InsertedBook {
     bool secondLineDue_;
     bool endLineDue_;
     bool wroteAtTextEnd_ = false;
-    bool endLineWritten_ = false;
     FileError failed_ = FileError::None;
 };
 

@@ -13,6 +13,7 @@
 #include "cli/progress_line.h"
 #include "core/code_page.h"
 #include "core/encoding_detector.h"
+#include "core/unicode.h"
 
 namespace juanzhi::cli {
 
@@ -22,62 +23,45 @@ constexpr std::string_view Arrow = " → ";
 // A book listed again: its one change was made where it was listed first.
 constexpr std::string_view Repeated = ": 重复列出，只处理一次";
 
-// A path as the report shows it: a control character in a name (a line
-// break, an escape) is written as its escape, so each book stays one line
-// and no name can move the terminal's cursor.
+// Characters a name may hold that would act on the terminal or break the
+// report's line: C0 and C1 controls (CSI among them), marks that turn the
+// direction of what follows, and the line and paragraph separators.
+bool actsOnTerminal(char32_t point) {
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C || point == 0x200E ||
+           point == 0x200F || (point >= 0x2028 && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069);
+}
+
+// A path as the report shows it: each such character is written as its
+// escape, so each book stays one line, shows the right way round, and no
+// name can move the terminal's cursor.
 std::string shown(const ByteText& path) {
-    const std::string utf8 = codePageToUtf8Shown(path);
+    const std::string utf8 = codePageToUtf8Shown(path);  // well formed
     std::string line;
     line.reserve(utf8.size());
     constexpr std::string_view Hex = "0123456789abcdef";
-    for (std::size_t at = 0; at < utf8.size(); ++at) {
-        const char c = utf8[at];
-        const auto byte = static_cast<unsigned char>(c);
-        // Marks that turn the direction of what follows (U+200E, U+200F,
-        // U+202A to U+202E, U+2066 to U+2069) would show a name reversed;
-        // the line and paragraph separators (U+2028, U+2029) break a line.
-        if (byte == 0xE2 && at + 2 < utf8.size()) {
-            const auto second = static_cast<unsigned char>(utf8[at + 1]);
-            const auto third = static_cast<unsigned char>(utf8[at + 2]);
-            const unsigned point = 0x2000u | ((second & 0x3Fu) << 6) | (third & 0x3Fu);
-            if (second >= 0x80 && second <= 0x81 &&
-                (point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
-                 point == 0x2028 || point == 0x2029 || (point >= 0x2066 && point <= 0x2069))) {
-                line.append("\\u").push_back(Hex[(point >> 12) & 0xF]);
-                line.push_back(Hex[(point >> 8) & 0xF]);
-                line.push_back(Hex[(point >> 4) & 0xF]);
-                line.push_back(Hex[point & 0xF]);
-                at += 2;
-                continue;
-            }
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length =
+            std::clamp<std::size_t>(utf8SequenceLength(lead), 1, utf8.size() - at);
+        char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            point = point << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
         }
-        // C1 controls (U+0080 to U+009F, CSI among them) act on a terminal
-        // as the C0 ones do; U+061C marks a direction.
-        if ((byte == 0xC2 || byte == 0xD8) && at + 1 < utf8.size()) {
-            const auto second = static_cast<unsigned char>(utf8[at + 1]);
-            if ((byte == 0xC2 && second >= 0x80 && second <= 0x9F) ||
-                (byte == 0xD8 && second == 0x9C)) {
-                const unsigned point = (byte == 0xC2 ? 0x80u : 0x600u) | (second & 0x3Fu);
-                line.append("\\u").push_back(Hex[(point >> 12) & 0xF]);
-                line.push_back(Hex[(point >> 8) & 0xF]);
-                line.push_back(Hex[(point >> 4) & 0xF]);
-                line.push_back(Hex[point & 0xF]);
-                ++at;
-                continue;
-            }
-        }
-        if (byte >= 0x20 && byte != 0x7F) {
-            line.push_back(c);
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\t') {
-            line += "\\t";
+        if (!actsOnTerminal(point)) {
+            line.append(utf8, at, length);
+        } else if (point == '\r' || point == '\n' || point == '\t') {
+            line += point == '\r' ? "\\r" : point == '\n' ? "\\n" : "\\t";
+        } else if (point < 0x80) {
+            line.append("\\x").push_back(Hex[point >> 4]);
+            line.push_back(Hex[point & 0xF]);
         } else {
-            line.append("\\x").push_back(Hex[byte >> 4]);
-            line.push_back(Hex[byte & 0xF]);
+            line += "\\u";
+            for (const int shift : {12, 8, 4, 0}) {
+                line.push_back(Hex[(point >> shift) & 0xF]);
+            }
         }
+        at += length;
     }
     return line;
 }
@@ -126,6 +110,21 @@ class BatchReport {
         }
     }
 
+    // One book of a job as its outcome says: listed again, failed (named
+    // where it is now), or done with the line `doneLine` makes.
+    template <typename DoneLine>
+    void book(const ByteText& book, const BookOutcome& outcome, DoneLine doneLine) {
+        if (outcome.repeated) {
+            done(shown(book).append(Repeated));
+        } else if (outcome.problem) {
+            failed({outcome.path.empty() ? book : outcome.path, *outcome.problem},
+                   outcome.encoding);
+        } else {
+            done(doneLine());
+        }
+        advance();
+    }
+
     void advance() {
         progress_.advance();
         ++reported_;
@@ -172,15 +171,9 @@ int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> fr
     renameBooks(
         books,
         [&report](const ByteText& book, const BookOutcome& result) {
-            if (result.repeated) {
-                report.done(shown(book).append(Repeated));
-            } else if (result.problem) {
-                // Where the book is now: renamed, when only its folder's sync failed.
-                report.failed({result.path, *result.problem}, result.encoding);
-            } else {
-                report.done(shown(book, result.encoding).append(Arrow).append(shown(result.path)));
-            }
-            report.advance();
+            report.book(book, result, [&] {
+                return shown(book, result.encoding).append(Arrow).append(shown(result.path));
+            });
         },
         report.control(from));
     return report.exitCode();
@@ -245,19 +238,13 @@ int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
     replaceInBooks(
         books, search, replacement,
         [&report](const ByteText& book, const BookOutcome& outcome) {
-            if (outcome.repeated) {
-                report.done(shown(book).append(Repeated));
-            } else if (outcome.problem) {
-                report.failed({book, *outcome.problem}, outcome.encoding);
-            } else if (outcome.changed) {
-                report.done(shown(book, outcome.encoding)
-                                .append(": 已改动，替换 ")
-                                .append(std::to_string(outcome.occurrences))
-                                .append(" 处"));
-            } else {
-                report.done(shown(book, outcome.encoding).append(": 无改动"));
-            }
-            report.advance();
+            report.book(book, outcome, [&] {
+                return outcome.changed ? shown(book, outcome.encoding)
+                                             .append(": 已改动，替换 ")
+                                             .append(std::to_string(outcome.occurrences))
+                                             .append(" 处")
+                                       : shown(book, outcome.encoding).append(": 无改动");
+            });
         },
         report.control(from));
     return report.exitCode();
@@ -269,14 +256,8 @@ int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const
     insertIntoBooks(
         books, places, content,
         [&report](const ByteText& book, const BookOutcome& outcome) {
-            if (outcome.repeated) {
-                report.done(shown(book).append(Repeated));
-            } else if (outcome.problem) {
-                report.failed({book, *outcome.problem}, outcome.encoding);
-            } else {
-                report.done(shown(book, outcome.encoding).append(": 已插入"));
-            }
-            report.advance();
+            report.book(book, outcome,
+                        [&] { return shown(book, outcome.encoding).append(": 已插入"); });
         },
         report.control(from));
     return report.exitCode();
@@ -313,20 +294,15 @@ int convertCommand(const std::vector<ByteText>& books, Encoding encoding,
     convertBooks(
         books, encoding,
         [&](const ByteText& book, const BookOutcome& outcome) {
-            if (outcome.repeated) {
-                report.done(shown(book).append(Repeated));
-            } else if (outcome.problem) {
-                report.failed({book, *outcome.problem}, outcome.encoding);
-            } else if (outcome.changed) {
-                report.done(shown(book)
-                                .append(": ")
-                                .append(encodingLabel(outcome.encoding))
-                                .append(Arrow)
-                                .append(encodingLabel(encoding)));
-            } else {
-                report.done(shown(book).append(": 已是 ").append(encodingLabel(encoding)));
-            }
-            report.advance();
+            report.book(book, outcome, [&] {
+                return outcome.changed
+                           ? shown(book)
+                                 .append(": ")
+                                 .append(encodingLabel(outcome.encoding))
+                                 .append(Arrow)
+                                 .append(encodingLabel(encoding))
+                           : shown(book).append(": 已是 ").append(encodingLabel(encoding));
+            });
         },
         report.control(from));
     return report.exitCode();

@@ -50,6 +50,11 @@ const std::array<std::uint64_t, 1024>& textUnitBits() {
     return bits;
 }
 
+// 1 when a unit, read as UTF-16, fits a text: its bit in textUnitBits.
+std::uint64_t unitFits(const std::array<std::uint64_t, 1024>& fits, unsigned unit) {
+    return (fits[unit / 64] >> (unit % 64)) & 1U;
+}
+
 bool isPrintable(unsigned char byte) {
     return byte >= 0x20 && byte <= 0x7E;
 }
@@ -169,7 +174,6 @@ bool EncodingDetector::countBytes(const unsigned char* bytes, std::size_t size) 
 void EncodingDetector::readUnits(const unsigned char* bytes, std::size_t size,
                                  std::uint64_t offset) {
     const auto& fits = textUnitBits();
-    const auto fitting = [&fits](unsigned unit) { return (fits[unit / 64] >> (unit % 64)) & 1U; };
     // Counted in locals, kept in registers.
     std::uint64_t units = 0;
     std::uint64_t asciiPairs = 0;
@@ -184,8 +188,8 @@ void EncodingDetector::readUnits(const unsigned char* bytes, std::size_t size,
         }
         const auto low = static_cast<unsigned>(first);
         const auto high = static_cast<unsigned>(second);
-        little += fitting(low | (high << 8U));
-        big += fitting((low << 8U) | high);
+        little += unitFits(fits, low | (high << 8U));
+        big += unitFits(fits, (low << 8U) | high);
         return false;
     };
     std::size_t at = 0;
@@ -547,7 +551,7 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
 }
 
 bool EncodingDetector::decided() const {
-    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
+    const std::uint64_t zeros = zeroBytes();
     // Runs of NUL and control bytes are no text, and no text that follows
     // them makes them one: a file of them is not read to its end. Before a
     // few KiB, a handful of zero bytes among the controls could still be
@@ -582,7 +586,7 @@ Detection EncodingDetector::result(bool complete) const {
         return marked;
     }
 
-    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
+    const std::uint64_t zeros = zeroBytes();
     if (zeros > 0) {
         // ASCII and Chinese punctuation in UTF-16 hold zero bytes; read
         // the right way round, nearly every unit is a character of a text.
@@ -692,14 +696,13 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     // A text without a zero byte is UTF-16 only if it is short and all
     // Chinese characters; the bytes before the first zero are kept while
     // it is short.
-    const std::uint64_t zeros = zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3];
+    const std::uint64_t zeros = zeroBytes();
     if (zeros > 0 || unitsState_ != UnitsState::Pending || (complete && head_.size() % 2 != 0)) {
         return false;
     }
     const auto* const bytes = reinterpret_cast<const unsigned char*>(head_.data());
     const std::size_t units = head_.size() / 2;
     const auto& fits = textUnitBits();
-    const auto fitting = [&fits](unsigned unit) { return (fits[unit / 64] >> (unit % 64)) & 1U; };
     std::size_t little = 0;
     std::size_t big = 0;
     std::size_t littleHanzi = 0;
@@ -709,8 +712,8 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
     for (std::size_t at = 0; at < units; ++at) {
         const unsigned first = bytes[2 * at];
         const unsigned second = bytes[2 * at + 1];
-        little += fitting(first | second << 8U);
-        big += fitting(first << 8U | second);
+        little += unitFits(fits, first | second << 8U);
+        big += unitFits(fits, first << 8U | second);
         littleHanzi += second >= 0x4E && second <= 0x9F ? 1 : 0;
         bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
         littleChinese += chineseUnit(first | second << 8U) ? 1U : 0U;

@@ -87,8 +87,9 @@ class EncodingDetector {
     std::string start_;  // the first bytes, for a mark
     std::uint64_t bytes_ = 0;
     std::uint64_t zeroAt_[4] = {0, 0, 0, 0};  // zero bytes by offset, modulo 4
-    std::uint64_t zeroRuns_ = 0;              // zero bytes next to another zero byte
-    std::uint64_t controls_ = 0;              // bytes no text holds
+    std::uint64_t zeroBytes() const { return zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3]; }
+    std::uint64_t zeroRuns_ = 0;  // zero bytes next to another zero byte
+    std::uint64_t controls_ = 0;  // bytes no text holds
     std::uint64_t nonAscii_ = 0;
     bool lastWasZero_ = false;
     // UTF-16 read both ways: units that fit a text, and all units. A text
