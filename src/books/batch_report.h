@@ -33,6 +33,8 @@ class BatchStop {
   public:
     void request() noexcept { requested_.store(true, std::memory_order_relaxed); }
     bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+    // For the next batch of whoever owns it.
+    void reset() noexcept { requested_.store(false, std::memory_order_relaxed); }
 
   private:
     std::atomic<bool> requested_{false};

@@ -162,6 +162,12 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
     // only checked, so that every book that stands in the way is reported.
     bool writing = true;
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        // A merged book is one file: stopped part way, it is not written,
+        // and an older file of its name stays as it was.
+        if (control.stopped()) {
+            result.stopped = true;
+            return result;
+        }
         const ByteText& path = paths[i];
         std::optional<Problem> problem;
         const auto book =

@@ -18,6 +18,7 @@ ByteText mergedBookPath(const ByteText& folder, const ByteText& name);
 
 struct MergeResult {
     bool written = false;  // the output holds the merged books
+    bool stopped = false;  // asked to stop: nothing was written
     Encoding encoding;     // the output's
     std::vector<Failure> failures;
 };

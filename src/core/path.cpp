@@ -59,6 +59,12 @@ ByteText folderOf(const ByteText& path) {
     return leftText(path, findLastSeparator(path) - 1);
 }
 
+ByteText fileNameOf(const ByteText& path) {
+    const std::int32_t separator = findLastSeparator(path);
+    return separator < 0 ? path
+                         : ByteText(path.bytes().substr(static_cast<std::size_t>(separator)));
+}
+
 ByteText containingFolder(const ByteText& path) {
     const std::int32_t separator = findLastSeparator(path);
     if (separator < 0) {

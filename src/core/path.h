@@ -31,6 +31,10 @@ ByteText folderOf(const ByteText& path);
 // the separator alone for a file in the root folder.
 ByteText containingFolder(const ByteText& path);
 
+// The part of a path after its last separator: the whole path when it holds
+// none.
+ByteText fileNameOf(const ByteText& path);
+
 // `folder`, the separator, `name`.
 ByteText joinPath(const ByteText& folder, const ByteText& name);
 

@@ -1,5 +1,7 @@
 #include "ui/failure_report.h"
 
+#include <QStringList>
+
 #include "core/path.h"
 #include "ui/screen_text.h"
 #include "ui/user_dialogs.h"
@@ -28,11 +30,27 @@ QString failureReportText(const std::vector<Failure>& failures) {
     return text;
 }
 
-void reportFailures(UserDialogs& dialogs, const std::vector<Failure>& failures) {
+QString bookListText(const std::vector<ByteText>& books) {
+    QStringList lines;
+    const auto count = static_cast<int>(books.size());
+    for (int index = 0; index < count && index < ListedFailures; ++index) {
+        lines << shownText(compactPath(books[static_cast<std::size_t>(index)], ShownPathCapacity));
+    }
+    if (count > ListedFailures) {
+        lines << QStringLiteral("……另有 %1 个文件").arg(count - ListedFailures);
+    }
+    return lines.join('\n');
+}
+
+void reportFinish(UserDialogs& dialogs, const QString& summary,
+                  const std::vector<Failure>& failures) {
     if (failures.empty()) {
+        dialogs.showMessage(summary, QStringLiteral("完成"));
         return;
     }
-    dialogs.showMessage(failureReportText(failures), QStringLiteral("错误"));
+    const QString listed = failureReportText(failures);
+    dialogs.showMessage(summary.isEmpty() ? listed : summary + QStringLiteral("\n\n") + listed,
+                        QStringLiteral("错误"));
 }
 
 }  // namespace juanzhi::ui

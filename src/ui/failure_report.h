@@ -17,8 +17,13 @@ inline constexpr int ListedFailures = 15;
 // One line per book: its path, shortened, and the reason in plain Chinese.
 QString failureReportText(const std::vector<Failure>& failures);
 
-// After a page action: one message box listing the books it could not
-// handle; nothing at all when every book was handled.
-void reportFailures(UserDialogs& dialogs, const std::vector<Failure>& failures);
+// The books, one shortened path a line, the first ones only and then
+// how many more.
+QString bookListText(const std::vector<ByteText>& books);
+
+// After a page action: one message box that says what it did, then lists
+// the books it could not handle. Titled "完成" when every book was handled.
+void reportFinish(UserDialogs& dialogs, const QString& summary,
+                  const std::vector<Failure>& failures);
 
 }  // namespace juanzhi::ui

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -256,6 +257,13 @@ MainWindow::MainWindow(UserDialogs& dialogs, ByteText outputFolder, QWidget* par
 
     makeNote(this, outputFolder_);
 
+    batch_ = new BatchRun(this);
+    connect(batch_, &BatchRun::progressed, this, [this] {
+        if (showProgress_) {
+            showProgress_();
+        }
+    });
+
     // Bound last, so building the tabs raises nothing.
     connect(tabs_, &PageTabs::pageChanged, this, &MainWindow::resetPages);
     connect(closeButton_, &QPushButton::clicked, this, &MainWindow::closeMainWindow);
@@ -267,6 +275,9 @@ MainWindow::MainWindow(UserDialogs& dialogs, ByteText outputFolder, QWidget* par
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, step] {
+            if (batch_->running()) {
+                return;  // a page switch empties the list the batch works on
+            }
             QTabBar* bar = tabs_->tabBar();
             bar->setCurrentIndex((bar->currentIndex() + step + bar->count()) % bar->count());
         });
@@ -394,6 +405,38 @@ void MainWindow::resetRenamePage() {
 
 void MainWindow::closeMainWindow() {
     close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!batch_->running()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closeWhenDone_) {
+        return;  // already asked; the window closes once the batch has ended
+    }
+    if (!dialogs_.confirm(QStringLiteral("还有书正在处理。要停止并关闭吗？\n"
+                                         "已处理的书保持处理后的样子，其余的书不会改动。"),
+                          QStringLiteral("正在处理"))) {
+        return;
+    }
+    closeWhenDone_ = true;
+    if (!stopRunningBatch()) {
+        close();  // the batch ended while the question was open
+    }
+}
+
+void MainWindow::showBusy(Page page, bool busy) {
+    tabs_->tabBar()->setEnabled(!busy);
+    workList_->setEnabled(!busy);
+    const QWidget* panelBox = statusPanel(page).stateLabel->parentWidget();
+    for (QWidget* control :
+         tabs_->page(static_cast<int>(page))->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != runningButton_ && control != panelBox) {
+            control->setEnabled(!busy);
+        }
+    }
 }
 
 // From the moment an import starts, its page has nothing imported.

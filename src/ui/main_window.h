@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 #include "core/byte_text.h"
 #include "core/text_file.h"
+#include "ui/batch_run.h"
 #include "ui/status_panel.h"
 
 class QCheckBox;
@@ -66,14 +68,20 @@ class MainWindow : public QWidget {
     void moveItemUp();
     void moveItemDown();
 
-    // The page actions, one per page's action button.
+    // The page actions, one per page's action button. Each runs its batch
+    // on a thread of its own; pressed while it runs, it stops the batch.
     void renameListedBooks();
     void mergeListedBooks();
     void splitFirstBook();
     void replaceInListedBooks();
     void insertIntoListedBooks();
 
+    // Whether a page's batch is running: the window then takes no other
+    // work until it has ended.
+    bool batchRunning() const;
+
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -95,6 +103,14 @@ class MainWindow : public QWidget {
     // One message for whatever an import has to say; empty notes are dropped.
     void showNotes(const QStringList& notes);
     StatusPanel& panelOf(Page page);
+    // Runs `job` with `button` as its stop button; `ended` shows what came
+    // of it, on this thread.
+    void runBatch(Page page, PageButton* button, BatchRun::Job job, std::function<void()> ended);
+    // Asks a running batch to stop; false when none runs.
+    bool stopRunningBatch();
+    // While a batch runs, only its page's stop button, the close button and
+    // the status panels take input.
+    void showBusy(Page page, bool busy);
 
     UserDialogs& dialogs_;
     const ByteText outputFolder_;
@@ -120,6 +136,11 @@ class MainWindow : public QWidget {
     PageButton* insertButton_ = nullptr;
 
     QMargins fittedFrame_;
+
+    BatchRun* batch_ = nullptr;
+    PageButton* runningButton_ = nullptr;
+    std::function<void()> showProgress_;
+    bool closeWhenDone_ = false;
 };
 
 }  // namespace juanzhi::ui

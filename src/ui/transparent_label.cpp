@@ -1,5 +1,6 @@
 #include "ui/transparent_label.h"
 
+#include <QPainter>
 #include <QPalette>
 
 namespace juanzhi::ui {
@@ -22,6 +23,25 @@ void TransparentLabel::showColour(const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     setPalette(palette);
     repaint();
+}
+
+void TransparentLabel::paintEvent(QPaintEvent* event) {
+    const QRect area = contentsRect();
+    const int needed = fontMetrics().horizontalAdvance(text());
+    if (needed <= area.width() || area.width() <= 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // Narrowed only across: the characters keep their height, and so
+    // stay readable at half their width.
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(textColour());
+    const double narrowing = static_cast<double>(area.width()) / needed;
+    painter.translate(area.left(), 0);
+    painter.scale(narrowing, 1.0);
+    const QRect wide(0, area.top(), needed, area.height());
+    painter.drawText(wide, static_cast<int>(Qt::AlignVCenter) | Qt::TextSingleLine, text());
 }
 
 QColor TransparentLabel::textColour() const {

@@ -6,7 +6,9 @@
 namespace juanzhi::ui {
 
 // A one-line label without background whose changes of text and colour are
-// painted at once, so counts visibly advance while a long handler still runs.
+// painted at once, so counts visibly advance while a batch runs. A text
+// wider than the label is drawn narrower, never cut: the count labels are
+// three or four digits wide, and batches run to six.
 class TransparentLabel : public QLabel {
     Q_OBJECT
 
@@ -16,6 +18,9 @@ class TransparentLabel : public QLabel {
     void showText(const QString& text);
     void showColour(const QColor& colour);
     QColor textColour() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace juanzhi::ui

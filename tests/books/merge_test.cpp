@@ -83,6 +83,29 @@ TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothin
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 5);  // no passing file
 }
 
+// Stopped after its first book, a merge writes no part of a merged book.
+TEST_F(MergeBooks, AStoppedMergeWritesNothingAndKeepsTheOlderOutput) {
+    folder.write("合集.txt", "older");
+    const ByteText a = folder.book("A.txt", "a");
+    const ByteText b = folder.book("B.txt", "b");
+    BatchStop stop;
+    BatchControl control{&stop, {}};
+    int told = 0;
+    const MergeResult result = mergeBooks(
+        {a, b}, output(),
+        [&](const ByteText&, const BookOutcome&) {
+            ++told;
+            stop.request();
+        },
+        std::nullopt, control);
+
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(readAll(output()), "older");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "B.txt", "合集.txt"}));
+}
+
 TEST_F(MergeBooks, AnOutputThatIsAlsoAListedBookIsReadAsItWas) {
     const ByteText a = folder.book("A.txt", gbkBytes("一"));
     folder.write("合集.txt", gbkBytes("旧的合集"));

@@ -736,6 +736,46 @@ class MainWindowTest : public QObject {
 
     // Each page as the user sees it. With JUANZHI_SCREENSHOTS set to a folder
     // the pictures are kept there, to be looked at.
+    // Counts of big batches fit their narrow labels whole: changing any one
+    // digit changes what the label shows, so none is cut off.
+    void everyDigitOfALongCountShows_data() {
+        QTest::addColumn<QString>("labelName");
+        QTest::addColumn<int>("page");
+        QTest::newRow("rename, 32 px") << QStringLiteral("透明标签3") << 0;
+        QTest::newRow("replace, 24 px") << QStringLiteral("透明标签16") << 3;
+    }
+    void everyDigitOfALongCountShows() {
+        QFETCH(QString, labelName);
+        QFETCH(int, page);
+        clickTab(page);
+        auto* count = label(labelName.toUtf8().constData());
+        const QRect place = count->geometry();
+        const auto shown = [count](const QString& text) {
+            count->showText(text);
+            return count->grab().toImage();
+        };
+        const QString longest = QStringLiteral("999999");
+        const QImage whole = shown(longest);
+        // A digit as wide as 9, so that the text does not move as a whole.
+        const QFontMetrics metrics = count->fontMetrics();
+        QChar replacement;
+        for (const QChar candidate : QStringLiteral("06835")) {
+            if (metrics.horizontalAdvance(candidate) ==
+                metrics.horizontalAdvance(QLatin1Char('9'))) {
+                replacement = candidate;
+                break;
+            }
+        }
+        QVERIFY(!replacement.isNull());
+        for (int digit = 0; digit < longest.size(); ++digit) {
+            QString other = longest;
+            other[digit] = replacement;
+            QVERIFY2(shown(other) != whole, qPrintable(QStringLiteral("digit %1").arg(digit)));
+        }
+        QCOMPARE(count->text(), longest.left(5) + replacement);  // the text itself is the count
+        QCOMPARE(count->geometry(), place);
+    }
+
     void everyPageRendersInTheThemedLook() {
         juanzhi::ui::enableThemedLook(1);
         dialogs_.filesAnswers.push_back({"/home/reader/下载/小说/第一部.txt",

@@ -21,6 +21,7 @@
 #include "ui/fake_dialogs.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
+#include "ui/page_button.h"
 #include "ui/page_tabs.h"
 #include "ui/screen_text.h"
 #include "ui/transparent_label.h"
@@ -60,7 +61,15 @@ class PageActionsTest : public QObject {
     TransparentLabel* label(const char* name) const {
         return findControl<TransparentLabel>(*window_, name);
     }
-    void click(const char* name) const { clickButton(*window_, name); }
+    // Clicks a button and waits for the batch it may have started.
+    void click(const char* name) const {
+        clickButton(*window_, name);
+        QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }, 120'000));
+    }
+    // The one message a finished batch shows.
+    QString finishText() const {
+        return dialogs_.messages.empty() ? QString() : dialogs_.messages.back().text;
+    }
     void showPage(juanzhi::ui::Page page) const {
         QTabBar* bar = findControl<juanzhi::ui::PageTabs>(*window_, "高级选择夹1")->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(static_cast<int>(page)).center());
@@ -146,11 +155,12 @@ class PageActionsTest : public QObject {
         QCOMPARE(label("透明标签1")->text(), QStringLiteral("完成"));
         QCOMPARE(label("透明标签1")->textColour(), Red);
         QCOMPARE(label("透明标签3")->text(), QStringLiteral("2"));
-        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
+        QCOMPARE(finishText(), QStringLiteral("已改名 2 个文件。"));
 
         click("超级按钮2");  // again: each book onto its own name
         QCOMPARE(shownFullPaths().size(), 2);
-        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(finishText(), QStringLiteral("已改名 0 个文件。\n2 个文件的名字已是书名，未变。"));
     }
 
     void booksThatWereNotRenamedKeepTheirRowsAndAreListedAfterDone() {
@@ -191,7 +201,8 @@ class PageActionsTest : public QObject {
         QCOMPARE(label("透明标签19")->textColour(), Red);
         QCOMPARE(window_->workList().itemCount(), 0);
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("书名"));
-        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
+        QCOMPARE(finishText(), QStringLiteral("已分割为 2 个文件：1_书名.txt 至 2_书名.txt。"));
     }
 
     // A UTF-8 book with its mark: its title read as UTF-8, its pieces in
@@ -210,7 +221,7 @@ class PageActionsTest : public QObject {
         QCOMPARE(readAll(output_->file("雪中行_1.txt")),
                  mark + "《雪中行》作者：某人\r\n" + chapter + "\r\n");
         QCOMPARE(readAll(output_->file("雪中行_2.txt")), mark + "第二章 山中\r\n" + chapter);
-        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
     }
 
     void aBookGoneSinceItsImportIsListedAndMakesNoPiece() {
@@ -267,7 +278,8 @@ class PageActionsTest : public QObject {
         QCOMPARE(label("透明标签7")->text(), QStringLiteral("0"));
         QCOMPARE(window_->workList().itemCount(), 0);
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框1")->text(), QStringLiteral("合集"));
-        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
+        QCOMPARE(finishText(), QStringLiteral("已将 2 个文件合并为 合集.txt。"));
     }
 
     // An older file under the merged book's name is replaced only when the
@@ -350,6 +362,99 @@ class PageActionsTest : public QObject {
                  QStringLiteral("回"));
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
         QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("gone.txt：文件不存在")));
+        QVERIFY2(finishText().startsWith(QStringLiteral(
+                     "已在 2 个文件中替换 2 处。\n以下 1 个文件中没有找到被替换文本：\n")),
+                 qPrintable(finishText()));
+        QVERIFY(finishText().contains(QStringLiteral("2.txt\n\n以下 1 个文件未能处理")));
+    }
+
+    // Enough books that a batch is still running when the test looks at
+    // the window: each holds 正文 once.
+    QStringList manyBooks(int count) const {
+        QStringList listed;
+        for (int number = 1; number <= count; ++number) {
+            listed << book(std::to_string(number) + ".txt", "正文");
+        }
+        return listed;
+    }
+    // How many of the books the replace of 正文 by 本文 changed; fails the
+    // test on a book that is neither wholly old nor wholly new.
+    int replacedBooks(int count) const {
+        int replaced = 0;
+        for (int number = 1; number <= count; ++number) {
+            const std::string text = readAll(books_->file(std::to_string(number) + ".txt"));
+            if (text == gbkBytes("本文")) {
+                ++replaced;
+            } else if (text != gbkBytes("正文")) {
+                qWarning("book %d is damaged", number);
+                return -1;
+            }
+        }
+        return replaced;
+    }
+    void startReplacingManyBooks(int count) {
+        showPage(juanzhi::ui::Page::ReplacePage);
+        import("超级按钮10", manyBooks(count));
+        type("编辑框3", QStringLiteral("正文"));
+        type("编辑框4", QStringLiteral("本文"));
+        clickButton(*window_, "超级按钮11");  // not waited for
+    }
+
+    // While a batch runs the window answers: the counter climbs, and the
+    // action button stops the batch at a book boundary. Nothing else takes
+    // work meanwhile.
+    void aRunningBatchShowsItsProgressAndStopsWhenAsked() {
+        constexpr int Books = 3000;
+        startReplacingManyBooks(Books);
+        QVERIFY(window_->batchRunning());
+        auto* button = findControl<juanzhi::ui::PageButton>(*window_, "超级按钮11");
+        QCOMPARE(button->text(), QStringLiteral("停 止"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!findControl<QPushButton>(*window_, "超级按钮10")->isEnabled());
+        QVERIFY(!findControl<QPlainTextEdit>(*window_, "编辑框3")->isEnabled());
+        QVERIFY(!window_->workList().isEnabled());
+        QVERIFY(
+            !findControl<juanzhi::ui::PageTabs>(*window_, "高级选择夹1")->tabBar()->isEnabled());
+        // The counter is painted by the window's own event loop, while the
+        // batch goes on.
+        QVERIFY(QTest::qWaitFor([this] { return label("透明标签16")->text() != "0"; }));
+        QVERIFY(window_->batchRunning());
+
+        click("超级按钮11");
+
+        QCOMPARE(button->text(), QStringLiteral("替 换"));
+        QVERIFY(window_->workList().isEnabled());
+        QVERIFY(findControl<juanzhi::ui::PageTabs>(*window_, "高级选择夹1")->tabBar()->isEnabled());
+        const int replaced = replacedBooks(Books);
+        QVERIFY(replaced > 0 && replaced < Books);
+        QCOMPARE(label("透明标签16")->text(), QString::number(replaced));
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
+        QVERIFY2(
+            finishText().startsWith(QStringLiteral("已停止：已处理 %1 个文件，未处理 %2 个文件。\n")
+                                        .arg(replaced)
+                                        .arg(Books - replaced)),
+            qPrintable(finishText()));
+        QCOMPARE(label("透明标签14")->text(), QStringLiteral("完成"));
+    }
+
+    // Closing asks first; once the user agrees, the batch stops at its
+    // next book and the window closes when the books in hand are written.
+    void closingDuringABatchAsksAndWaitsForTheBooksInHand() {
+        constexpr int Books = 3000;
+        startReplacingManyBooks(Books);
+        QVERIFY(!window_->close());  // the question is not answered: it goes on
+        QCOMPARE(dialogs_.questions.size(), std::size_t{1});
+        QCOMPARE(dialogs_.questions[0].title, QStringLiteral("正在处理"));
+        QVERIFY(window_->isVisible());
+        QVERIFY(window_->batchRunning());
+
+        dialogs_.confirmAnswers.push_back(true);
+        window_->close();
+        QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }, 120'000));
+        QVERIFY(QTest::qWaitFor([this] { return !window_->isVisible(); }));
+        QVERIFY(dialogs_.messages.empty());
+        const int replaced = replacedBooks(Books);
+        QVERIFY(replaced >= 0 && replaced < Books);
     }
 
     void insertAddsTheContentAndEndsWithAnEmptyList() {
@@ -402,7 +507,7 @@ class PageActionsTest : public QObject {
 
         QCOMPARE(readAll(books_->file("短.txt")),
                  juanzhi::testing::encoded(juanzhi::Charset::Utf16Le, "雪中行\r\n完\r\n"));
-        QVERIFY(dialogs_.messages.empty());
+        QCOMPARE(finishText(), QStringLiteral("已在 1 个文件中插入文本。"));
     }
 
     void longFailureListsNameTheFirstBooksAndCountTheRest() {
