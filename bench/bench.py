@@ -317,7 +317,8 @@ def make_jobs(cli, work, rng):
 
 def window_figures(window_bench, cli):
     """Medians of the window benchmark: the import and page switch, and the
-    replace in 10,000 listed books against juanzhi-cli's."""
+    replace in 20,000 listed books against juanzhi-cli's, and the longest
+    pause of the window's event loop while it ran."""
     if not window_bench:
         return None
     env = dict(os.environ)
@@ -375,10 +376,11 @@ def main():
     figures = window_figures(arguments.window_bench, os.path.abspath(arguments.cli))
     if figures:
         platform = os.environ.get("QT_QPA_PLATFORM", "offscreen")
-        print(f"\nWindow, 10,000 books: import {figures[0]:.0f} ms, page switch {figures[1]:.0f} ms; "
+        print(f"\nWindow, 20,000 books: import {figures[0]:.0f} ms, page switch {figures[1]:.0f} ms; "
               f"replace in the window {figures[2]:.0f} ms against {figures[3]:.0f} ms for "
               f"juanzhi-cli on the same books, with the counter painted at most once a frame "
-              f"(16 ms) at {figures[4]:.2f} ms a painting (medians, {platform} platform).")
+              f"(16 ms) at {figures[4]:.2f} ms a painting; the window's event loop went at "
+              f"most {figures[5]:.0f} ms without a turn meanwhile (medians, {platform} platform).")
     shutil.rmtree(runs_folder, ignore_errors=True)
     if not arguments.work:
         shutil.rmtree(work, ignore_errors=True)

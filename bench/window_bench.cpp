@@ -1,8 +1,9 @@
-// Times the window with 10,000 books: their import into the work list,
+// Times the window with 20,000 books: their import into the work list,
 // then a switch to another page (which empties the list), each until the
-// window has painted. Given `--cli PATH`, also a replace in 10,000 listed
+// window has painted. Given `--cli PATH`, also a replace in 20,000 listed
 // books against juanzhi-cli doing the same replace in a copy of them, the
-// two in turns. Prints one line per run, in milliseconds.
+// two in turns, and the longest time the window's event loop went without
+// a turn while the replace ran. Prints one line per run, in milliseconds.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "ui/fake_dialogs.h"
 #include "ui/main_window.h"
@@ -26,7 +29,7 @@ namespace {
 using juanzhi::test::FakeDialogs;
 using juanzhi::test::findControl;
 
-constexpr int Books = 10000;
+constexpr int Books = 20000;
 constexpr int Runs = 5;
 
 QStringList makeBooks(const QString& folder) {
@@ -72,10 +75,32 @@ double timed(QWidget& window, Action action) {
 
 }  // namespace
 
-// The window's replace in 10,000 listed books against juanzhi-cli's in a
+// Runs `action`, then the window's event loop until its batch has ended.
+// Gives the milliseconds until then, and the longest the loop went
+// without a turn.
+template <typename Action>
+std::pair<double, double> timedBatch(juanzhi::ui::MainWindow& window, Action action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    qint64 longestPause = 0;
+    qint64 lastTurn = timer.nsecsElapsed();
+    while (window.batchRunning()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = timer.nsecsElapsed();
+        longestPause = std::max(longestPause, now - lastTurn);
+        lastTurn = now;
+    }
+    window.repaint();
+    QApplication::processEvents();
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e6,
+            static_cast<double>(longestPause) / 1e6};
+}
+
+// The window's replace in 20,000 listed books against juanzhi-cli's in a
 // copy of them, each run on books of its own.
 int timeReplace(const QString& cli, const QString& folder) {
-    std::printf("run  window_replace_ms  cli_replace_ms  counter_paint_ms\n");
+    std::printf("run  window_replace_ms  cli_replace_ms  counter_paint_ms  longest_pause_ms\n");
     for (int run = 1; run <= Runs; ++run) {
         const QStringList windowBooks = makeTextBooks(folder, QStringLiteral("w%1").arg(run));
         const QStringList cliBooks = makeTextBooks(folder, QStringLiteral("c%1").arg(run));
@@ -91,8 +116,12 @@ int timeReplace(const QString& cli, const QString& folder) {
         juanzhi::test::clickButton(window, "超级按钮10");
         findControl<QPlainTextEdit>(window, "编辑框3")->setPlainText(QStringLiteral("正文"));
         findControl<QPlainTextEdit>(window, "编辑框4")->setPlainText(QStringLiteral("本文"));
+        double longestPause = 0;
         const auto inWindow = [&] {
-            return timed(window, [&] { juanzhi::test::clickButton(window, "超级按钮11"); });
+            const auto [took, pause] =
+                timedBatch(window, [&] { juanzhi::test::clickButton(window, "超级按钮11"); });
+            longestPause = pause;
+            return took;
         };
         const auto inCli = [&] {
             QElapsedTimer timer;
@@ -125,7 +154,8 @@ int timeReplace(const QString& cli, const QString& folder) {
             counter->repaint();
         }
         const double paintTime = static_cast<double>(painting.nsecsElapsed()) / 1e6 / Paints;
-        std::printf("%3d  %17.1f  %14.1f  %16.2f\n", run, windowTime, cliTime, paintTime);
+        std::printf("%3d  %17.1f  %14.1f  %16.2f  %16.1f\n", run, windowTime, cliTime, paintTime,
+                    longestPause);
     }
     return 0;
 }

@@ -462,30 +462,34 @@ int MainWindow::addImportedRows(Page page, const QStringList& files) {
     const StatusPanel& panel = statusPanel(page);
     // The replace page counts processed books, not rows.
     const bool countsRows = page != Page::ReplacePage;
-    // The count climbs as rows arrive, but is painted no more often than the
-    // screen can show it: painting it for each of thousands of rows would
-    // take seconds.
-    QElapsedTimer sinceCountShown;
-    sinceCountShown.start();
+    // Rows go in by the thousand, each thousand in one change of the list,
+    // and the count climbs as they arrive.
+    constexpr std::size_t RowsAtOnce = 4096;
+    std::vector<ByteText> paths;
+    paths.reserve(std::min<std::size_t>(static_cast<std::size_t>(files.size()), RowsAtOnce));
     int row = 0;
     int refused = 0;
+    const auto addPaths = [&] {
+        const int first = row - static_cast<int>(paths.size());
+        workList_->insertItems(first, static_cast<std::int32_t>(first + 1), paths);
+        paths.clear();
+        if (countsRows) {
+            showCount(panel, countText(workList_->itemCount()));
+        }
+    };
     for (const QString& file : files) {
-        const auto path = chosenPath(file);
+        auto path = chosenPath(file);
         if (!path) {
             ++refused;  // a name the code page cannot hold would open another file
             continue;
         }
-        workList_->insertItem(row, numberToText(static_cast<std::int32_t>(row + 1)));
-        workList_->setItemPath(row, *path);
+        paths.push_back(std::move(*path));
         ++row;
-        if (countsRows && sinceCountShown.elapsed() >= CountRefreshMilliseconds) {
-            showCount(panel, countText(workList_->itemCount()));
-            sinceCountShown.restart();
+        if (paths.size() == RowsAtOnce) {
+            addPaths();
         }
     }
-    if (countsRows) {
-        showCount(panel, countText(workList_->itemCount()));
-    }
+    addPaths();
     if (row > 0) {
         showState(page, PageState::Imported);
     }

@@ -47,12 +47,17 @@ QString labelOf(Charset charset) {
     return {};
 }
 
-QTableWidgetItem* makeCell(const ByteText& text) {
-    auto* cell = new QTableWidgetItem(shownText(text));
+// `shown` is the text's Unicode form, when the caller has it already.
+QTableWidgetItem* makeCell(const ByteText& text, const QString& shown) {
+    auto* cell = new QTableWidgetItem(shown);
     cell->setData(BytesRole, QByteArray(text.bytes().data(), static_cast<qsizetype>(text.size())));
     cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return cell;
+}
+
+QTableWidgetItem* makeCell(const ByteText& text) {
+    return makeCell(text, shownText(text));
 }
 
 }  // namespace
@@ -268,6 +273,31 @@ int WorkList::insertItem(int index, const ByteText& number) {
     setItem(row, ShownPathColumn, makeCell(ByteText()));
     setItem(row, FullPathColumn, makeCell(ByteText()));
     return row;
+}
+
+void WorkList::insertItems(int index, std::int32_t firstNumber,
+                           const std::vector<ByteText>& paths) {
+    if (paths.empty()) {
+        return;
+    }
+    const int first = index < 0 || index > rowCount() ? rowCount() : index;
+    const bool updating = updatesEnabled();
+    setUpdatesEnabled(false);
+    model()->insertRows(first, static_cast<int>(paths.size()));
+    int row = first;
+    std::int32_t number = firstNumber;
+    for (const ByteText& path : paths) {
+        const QString tip = shownText(path);
+        QTableWidgetItem* cells[] = {makeCell(numberToText(number++)),
+                                     makeCell(compactPath(path, ShownPathCapacity)),
+                                     makeCell(path, tip)};
+        for (int column = 0; column < columnCount(); ++column) {
+            cells[column]->setToolTip(tip);
+            setItem(row, column, cells[column]);
+        }
+        ++row;
+    }
+    setUpdatesEnabled(updating);
 }
 
 ByteText WorkList::itemText(int index, int column) const {

@@ -35,6 +35,11 @@ class WorkList : public QTableWidget {
     // Inserts a row with `number` and empty paths at `index`; an index below 0
     // or past the last row appends. Returns the new row's index.
     int insertItem(int index, const ByteText& number);
+    // Inserts one row for each path at `index` (appending as insertItem
+    // does), numbered on from `firstNumber`: as insertItem and setItemPath
+    // would, row by row, but in one change of the view, so that thousands
+    // of books are listed without a pause.
+    void insertItems(int index, std::int32_t firstNumber, const std::vector<ByteText>& paths);
     // The empty text for a row or column that does not exist.
     ByteText itemText(int index, int column) const;
     // Does nothing for a row or column that does not exist.

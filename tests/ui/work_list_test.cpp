@@ -57,6 +57,37 @@ class WorkListTest : public QObject {
         QCOMPARE(list.itemText(1, WorkList::FullPathColumn), ByteText());
     }
 
+    // Rows put in by the thousand look and read exactly as rows put in
+    // one by one, wherever they go.
+    void rowsInsertedTogetherEqualRowsInsertedOneByOne() {
+        const std::vector<ByteText> paths = {
+            gbk("/书/甲.txt"),
+            gbk("/很长很长很长很长的文件夹名字/还有一层很长的文件夹/第二本书.txt"),
+            ByteText("/books/c.txt")};
+        WorkList oneByOne(nullptr);
+        WorkList together(nullptr);
+        for (WorkList* list : {&oneByOne, &together}) {
+            list->insertItem(0, ByteText("9"));
+            list->setItemPath(0, ByteText("/old.txt"));
+        }
+        for (int row = 0; row < static_cast<int>(paths.size()); ++row) {
+            oneByOne.insertItem(row, juanzhi::numberToText(static_cast<std::int32_t>(row + 1)));
+            oneByOne.setItemPath(row, paths[static_cast<std::size_t>(row)]);
+        }
+        together.insertItems(0, 1, paths);
+
+        QCOMPARE(together.itemCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(together.itemText(row, column), oneByOne.itemText(row, column));
+                QCOMPARE(shown(together, row, column), shown(oneByOne, row, column));
+                QCOMPARE(together.item(row, column)->toolTip(),
+                         oneByOne.item(row, column)->toolTip());
+                QCOMPARE(together.item(row, column)->flags(), oneByOne.item(row, column)->flags());
+            }
+        }
+    }
+
     void missingRowsReadEmptyAndIgnoreWrites() {
         WorkList list(nullptr);
         list.insertItem(0, ByteText("1"));
