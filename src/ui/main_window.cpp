@@ -71,9 +71,11 @@ TransparentLabel* makeLabel(QWidget* parent, const char* name, const QString& te
     return label;
 }
 
-PageButton* makePageButton(QWidget* page, const char* name, const QString& caption, int x, int y) {
+PageButton* makePageButton(QWidget* page, const char* name, const QString& caption, int x, int y,
+                           const QString& tip) {
     auto* button = new PageButton(caption, page);
     button->setObjectName(QString::fromUtf8(name));
+    button->setToolTip(tip);
     PageTabs::place(button, x, y, 80, 24);
     return button;
 }
@@ -289,9 +291,12 @@ MainWindow::MainWindow(UserDialogs& dialogs, ByteText outputFolder, QWidget* par
 }
 
 void MainWindow::buildRenamePage(QWidget* page) {
-    auto* importButton = makePageButton(page, "超级按钮1", QStringLiteral("导 入"), 47, 23);
-    startButton_ = makePageButton(page, "超级按钮2", QStringLiteral("开 始"), 47, 63);
-    auto* resetButton = makePageButton(page, "超级按钮3", QStringLiteral("重 置"), 47, 103);
+    auto* importButton = makePageButton(page, "超级按钮1", QStringLiteral("导 入"), 47, 23,
+                                        QStringLiteral("选择要改名的书，可以多选"));
+    startButton_ = makePageButton(page, "超级按钮2", QStringLiteral("开 始"), 47, 63,
+                                  QStringLiteral("把每本书改名为它第一行中的书名"));
+    auto* resetButton = makePageButton(page, "超级按钮3", QStringLiteral("重 置"), 47, 103,
+                                       QStringLiteral("清空列表，重新开始"));
     panelOf(Page::RenamePage) =
         makeCountingPanel(page, "分组框1", "透明标签1", "透明标签2", "透明标签3");
 
@@ -301,12 +306,16 @@ void MainWindow::buildRenamePage(QWidget* page) {
 }
 
 void MainWindow::buildMergePage(QWidget* page) {
-    auto* importButton = makePageButton(page, "超级按钮4", QStringLiteral("导 入"), 47, 23);
-    auto* upButton = makePageButton(page, "超级按钮5", QStringLiteral("上 移"), 47, 63);
-    auto* downButton = makePageButton(page, "超级按钮6", QStringLiteral("下 移"), 47, 103);
+    auto* importButton = makePageButton(page, "超级按钮4", QStringLiteral("导 入"), 47, 23,
+                                        QStringLiteral("选择要合并的书，可以多选"));
+    auto* upButton = makePageButton(page, "超级按钮5", QStringLiteral("上 移"), 47, 63,
+                                    QStringLiteral("把选中的书上移一位"));
+    auto* downButton = makePageButton(page, "超级按钮6", QStringLiteral("下 移"), 47, 103,
+                                      QStringLiteral("把选中的书下移一位"));
     makePageCaption(page, "透明标签4", QStringLiteral("合并后的文件名："), 39, 143, 96, 24);
     mergeNameBox_ = makeLineBox(page, "编辑框1", 47, 170, 88, 24);
-    mergeButton_ = makePageButton(page, "超级按钮7", QStringLiteral("合 并"), 47, 207);
+    mergeButton_ = makePageButton(page, "超级按钮7", QStringLiteral("合 并"), 47, 207,
+                                  QStringLiteral("按列表的顺序把书合并为一个文件"));
     panelOf(Page::MergePage) =
         makeCountingPanel(page, "分组框2", "透明标签5", "透明标签6", "透明标签7");
 
@@ -317,7 +326,8 @@ void MainWindow::buildMergePage(QWidget* page) {
 }
 
 void MainWindow::buildSplitPage(QWidget* page) {
-    auto* importButton = makePageButton(page, "超级按钮12", QStringLiteral("导 入"), 47, 23);
+    auto* importButton = makePageButton(page, "超级按钮12", QStringLiteral("导 入"), 47, 23,
+                                        QStringLiteral("选择要分割的书"));
     makePageCaption(page, "透明标签18", QStringLiteral("文件名："), 55, 55, 80, 24);
     splitNameBox_ = makeLineBox(page, "编辑框5", 47, 79, 88, 24);
     QGroupBox* numbering = makeGroupBox(page, "分组框7", QStringLiteral("序号"), 32, 111, 120, 80);
@@ -325,7 +335,8 @@ void MainWindow::buildSplitPage(QWidget* page) {
                                              QRect(20, 18, 80, 24), true);
     prefixButton_ = makeChoice<QRadioButton>(numbering, "单选框2", QStringLiteral("数字前缀"),
                                              QRect(20, 43, 80, 24), false);
-    splitButton_ = makePageButton(page, "超级按钮13", QStringLiteral("分 割"), 47, 204);
+    splitButton_ = makePageButton(page, "超级按钮13", QStringLiteral("分 割"), 47, 204,
+                                  QStringLiteral("在每个章节标题处把书分割为几个文件"));
 
     panelOf(Page::SplitPage) = makeStatusPanel(page, "分组框6", "透明标签19").second;
 
@@ -334,12 +345,14 @@ void MainWindow::buildSplitPage(QWidget* page) {
 }
 
 void MainWindow::buildReplacePage(QWidget* page) {
-    auto* importButton = makePageButton(page, "超级按钮10", QStringLiteral("导 入"), 47, 19);
+    auto* importButton = makePageButton(page, "超级按钮10", QStringLiteral("导 入"), 47, 19,
+                                        QStringLiteral("选择要替换文字的书，可以多选"));
     makePageCaption(page, "透明标签12", QStringLiteral("被替换文本："), 32, 47, 80, 24);
     searchBox_ = makeLinesBox(page, "编辑框3", 32, 70, 120, 36);
     makePageCaption(page, "透明标签13", QStringLiteral("替换为："), 32, 112, 80, 24);
     replacementBox_ = makeLinesBox(page, "编辑框4", 32, 134, 120, 36);
-    replaceButton_ = makePageButton(page, "超级按钮11", QStringLiteral("替 换"), 47, 188);
+    replaceButton_ = makePageButton(page, "超级按钮11", QStringLiteral("替 换"), 47, 188,
+                                    QStringLiteral("在列表中的每本书里替换文字"));
 
     auto [box, panel] = makeStatusPanel(page, "分组框5", "透明标签14");
     makeLabel(box, "透明标签15", QStringLiteral("已处理："), LabelKind::Caption,
@@ -355,7 +368,8 @@ void MainWindow::buildReplacePage(QWidget* page) {
 }
 
 void MainWindow::buildInsertPage(QWidget* page) {
-    auto* importButton = makePageButton(page, "超级按钮8", QStringLiteral("导 入"), 47, 19);
+    auto* importButton = makePageButton(page, "超级按钮8", QStringLiteral("导 入"), 47, 19,
+                                        QStringLiteral("选择要插入文字的书，可以多选"));
     QGroupBox* places = makeGroupBox(page, "分组框3", QStringLiteral("插入位置"), 32, 50, 120, 77);
     secondLineBox_ = makeChoice<QCheckBox>(places, "选择框1", QStringLiteral("第二行"),
                                            QRect(24, 23, 72, 16), false);
@@ -363,7 +377,8 @@ void MainWindow::buildInsertPage(QWidget* page) {
                                           QRect(24, 49, 72, 16), true);
     makePageCaption(page, "透明标签8", QStringLiteral("欲插入内容："), 39, 127, 80, 24);
     contentBox_ = makeLinesBox(page, "编辑框2", 32, 147, 120, 50);
-    insertButton_ = makePageButton(page, "超级按钮9", QStringLiteral("插 入"), 47, 205);
+    insertButton_ = makePageButton(page, "超级按钮9", QStringLiteral("插 入"), 47, 205,
+                                   QStringLiteral("在列表中的每本书里插入文字"));
     panelOf(Page::InsertPage) =
         makeCountingPanel(page, "分组框4", "透明标签9", "透明标签10", "透明标签11");
 

@@ -90,11 +90,15 @@ void MainWindow::runBatch(Page page, PageButton* button, BatchRun::Job job,
                           std::function<void()> ended) {
     runningButton_ = button;
     const QString caption = button->text();
+    const QString tip = button->toolTip();
     showBusy(page, true);
     button->setText(QStringLiteral("停 止"));
-    batch_->start(std::move(job), [this, page, button, caption, ended = std::move(ended)] {
+    button->setToolTip(
+        QStringLiteral("在下一本书之前停下：处理完的书保持处理后的样子，其余的不改动"));
+    batch_->start(std::move(job), [this, page, button, caption, tip, ended = std::move(ended)] {
         runningButton_ = nullptr;
         button->setText(caption);
+        button->setToolTip(tip);
         button->setEnabled(true);
         showBusy(page, false);
         if (closeWhenDone_) {

@@ -206,6 +206,10 @@ class MainWindowTest : public QObject {
              {"超级按钮1", "按钮1", "编辑框1", "编辑框3", "单选框1", "选择框1", "超级列表框1"}) {
             QVERIFY2(find<QWidget>(active)->focusPolicy() & Qt::TabFocus, active);
         }
+        // Every page button says what it does when the pointer rests on it.
+        for (const PageButton* button : window_->findChildren<PageButton*>()) {
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        }
     }
 
     void everyControlSpeaksInOneSongFaceWithRealBold() {

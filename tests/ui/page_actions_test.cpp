@@ -409,6 +409,7 @@ class PageActionsTest : public QObject {
         QVERIFY(window_->batchRunning());
         auto* button = findControl<juanzhi::ui::PageButton>(*window_, "超级按钮11");
         QCOMPARE(button->text(), QStringLiteral("停 止"));
+        QVERIFY(button->toolTip().startsWith(QStringLiteral("在下一本书之前停下")));
         QVERIFY(button->isEnabled());
         QVERIFY(!findControl<QPushButton>(*window_, "超级按钮10")->isEnabled());
         QVERIFY(!findControl<QPlainTextEdit>(*window_, "编辑框3")->isEnabled());
@@ -423,6 +424,7 @@ class PageActionsTest : public QObject {
         click("超级按钮11");
 
         QCOMPARE(button->text(), QStringLiteral("替 换"));
+        QCOMPARE(button->toolTip(), QStringLiteral("在列表中的每本书里替换文字"));
         QVERIFY(window_->workList().isEnabled());
         QVERIFY(findControl<juanzhi::ui::PageTabs>(*window_, "高级选择夹1")->tabBar()->isEnabled());
         const int replaced = replacedBooks(Books);
