@@ -13,6 +13,7 @@
 
 #include "books/typed_lines.h"
 #include "cli/commands.h"
+#include "cli/help_text.h"
 #include "core/code_page.h"
 #include "core/encoding.h"
 #include "core/platform.h"
@@ -24,9 +25,29 @@ namespace {
 constexpr std::string_view ProgramName = "juanzhi-cli";
 constexpr std::string_view SeeHelp = "用法见 juanzhi-cli --help。";
 
+// The help as a terminal shows it: Chinese takes two columns a character,
+// so the parser's own padding (a column a byte) would leave the
+// descriptions ragged and run long lines off the screen.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    static constexpr std::size_t DescriptionColumn = 26;
+
+    HelpFormatter() { column_width(DescriptionColumn); }
+
+    std::string make_option(const CLI::Option* option, bool positional) const override {
+        return helpEntry(make_option_name(option, positional) + make_option_opts(option),
+                         make_option_desc(option), get_column_width());
+    }
+    std::string make_subcommand(const CLI::App* command) const override {
+        return helpEntry(command->get_display_name(true), command->get_description(),
+                         get_column_width());
+    }
+};
+
 // The program speaks Chinese, as the window does: its own words, its help
 // and the parser's complaints alike.
 void speakChinese(CLI::App& app) {
+    app.formatter(std::make_shared<HelpFormatter>());
     const auto formatter = app.get_formatter();
     for (const auto& [key, label] : {std::pair{"Usage", "用法"},
                                      {"OPTIONS", "选项"},
@@ -227,26 +248,35 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     rename->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* merge = command(app, "merge", "按给出的顺序把多本书合并为一本。");
-    merge->add_option("-o,--output", request.output, "合并成的书（已有则替换）")->required();
-    merge->add_option("--encoding", request.encoding,
-                      "合并成的书的编码（默认为第一本书的编码）：" + std::string(encodingNames()));
+    merge->add_option("-o,--output", request.output, "合并成的书（已有则替换）")
+        ->type_name("文件")
+        ->required();
+    merge
+        ->add_option("--encoding", request.encoding,
+                     "合并成的书的编码（默认为第一本书的编码）：" + std::string(encodingNames()))
+        ->type_name("编码");
     merge->add_option("FILE", request.books, "书，按合并的顺序")->type_name("文件")->required();
 
     CLI::App* split =
         command(app, "split", "在章节标题（第…章、第…节）处把一本书分割为编号的文件。");
     split->add_flag("--prefix", request.prefix, "编号在前：1_书名.txt（默认为 书名_1.txt）");
-    split->add_option("--name", request.name, "分割出的文件的名字（默认为书名）");
-    split->add_option("--out", request.folder, "分割出的文件所在的文件夹（默认为当前文件夹）");
+    split->add_option("--name", request.name, "分割出的文件的名字（默认为书名）")
+        ->type_name("名字");
+    split->add_option("--out", request.folder, "分割出的文件所在的文件夹（默认为当前文件夹）")
+        ->type_name("文件夹");
     split->add_option("FILE", request.books, "书")->type_name("文件")->required()->expected(1);
 
     CLI::App* replace = command(app, "replace", "在每本书中替换一段文字的所有出现。");
     CLI::Option* search = replace->add_option("--search", request.search, "要查找的文字");
     CLI::Option* searchFile =
-        replace->add_option("--search-file", request.searchFile, "从文件（UTF-8）读取要查找的文字");
+        replace->add_option("--search-file", request.searchFile, "从文件（UTF-8）读取要查找的文字")
+            ->type_name("文件");
     CLI::Option* with =
         replace->add_option("--with", request.replacement, "替换成的文字（可以为空）");
-    CLI::Option* withFile = replace->add_option("--with-file", request.replacementFile,
-                                                "从文件（UTF-8）读取替换成的文字");
+    CLI::Option* withFile =
+        replace
+            ->add_option("--with-file", request.replacementFile, "从文件（UTF-8）读取替换成的文字")
+            ->type_name("文件");
     replace->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* insert = command(app, "insert", "在每本书的第一行之后和／或末尾插入一行。");
@@ -254,7 +284,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     insert->add_flag("--end", request.endOfFile, "插入在末尾（默认）");
     CLI::Option* text = insert->add_option("--text", request.content, "要插入的一行");
     CLI::Option* textFile =
-        insert->add_option("--text-file", request.contentFile, "从文件（UTF-8）读取要插入的文字");
+        insert->add_option("--text-file", request.contentFile, "从文件（UTF-8）读取要插入的文字")
+            ->type_name("文件");
     insert->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     CLI::App* detect = command(app, "detect", "显示每本书的编码，以及有多确定。");
@@ -263,15 +294,17 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
     CLI::App* convert =
         command(app, "convert", "把每本书改存为一种编码（无损才改存，已是该编码的书不动）。");
     convert->add_option("--to", request.encoding, "目标编码：" + std::string(encodingNames()))
+        ->type_name("编码")
         ->required();
     convert->add_option("FILE", request.books, "书")->type_name("文件")->required();
 
     // Every job that reads books may be told what they are in, where the
     // bytes leave room for doubt.
     for (CLI::App* job : {rename, merge, split, replace, insert, convert}) {
-        job->add_option(
-            "--from", request.from,
-            "书的编码（不自动识别；书中有不合它的字节则不改动）：" + std::string(encodingNames()));
+        job->add_option("--from", request.from,
+                        "书的编码（不自动识别；书中有不合它的字节则不改动）：" +
+                            std::string(encodingNames()))
+            ->type_name("编码");
     }
 
     // A first word that is no option and names no command is a mistyped

@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/help_text.h"
 #include "core/platform.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
@@ -383,6 +385,18 @@ TEST(JuanzhiCli, HelpsWithEachSubcommand) {
         EXPECT_NE(run.out.find("用法: juanzhi-cli " + command), std::string::npos) << run.out;
         // A book is a file, and its place in the help says so.
         EXPECT_NE(run.out.find("FILE 文件"), std::string::npos) << run.out;
+        // On an 80-column terminal every description starts in one column
+        // and no line runs over.
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(juanzhi::cli::terminalColumns(line), 80u) << line;
+            if (line.starts_with("  -") || line.starts_with("  FILE")) {
+                const std::size_t gap = line.find("  ", 2);
+                ASSERT_NE(gap, std::string::npos) << line;
+                const std::size_t text = line.find_first_not_of(' ', gap);
+                EXPECT_EQ(juanzhi::cli::terminalColumns(line.substr(0, text)), 26u) << line;
+            }
+        }
     }
     const ProgramRun version = runCli(folder, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
