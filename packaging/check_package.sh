@@ -18,6 +18,8 @@ expected=(
     usr/bin/juanzhi
     usr/bin/juanzhi-cli
     usr/share/applications/juanzhi.desktop
+    usr/share/doc/juanzhi/changelog.gz
+    usr/share/doc/juanzhi/copyright
     usr/share/man/man1/juanzhi-cli.1.gz
     usr/share/man/man1/juanzhi.1.gz
 )
@@ -57,6 +59,12 @@ for page in juanzhi juanzhi-cli; do
     gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -A1 -x '\.SH NAME' |
         grep -Eq "^$page \\\\- .+" || fail "the manual page of $page has no NAME line"
 done
+
+# juanzhi-cli carries CLI11, whose licence asks for its notice to come along.
+grep -q 'University of Cincinnati' "$root/usr/share/doc/juanzhi/copyright" ||
+    fail "the copyright file lacks CLI11's notice"
+gzip -dc "$root/usr/share/doc/juanzhi/changelog.gz" | grep -q '^# ' ||
+    fail "the changelog is not readable"
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb") \
     >"$scratch/cpack.log" 2>&1 || fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.log")"

@@ -88,7 +88,39 @@ void enableThemedLook(int scheme) {
 
 namespace {
 
+// Below 32 pixels a drawn curve only blurs: the tile and the pages are
+// laid on whole pixels, in the tile's colour and white alone.
+QPixmap drawSmallIcon(int size) {
+    QImage picture(size, size, QImage::Format_ARGB32);
+    picture.fill(fromColorRef(ImportColour));
+    const QRgb clear = qRgba(0, 0, 0, 0);
+    for (const int x : {0, size - 1}) {
+        for (const int y : {0, size - 1}) {
+            picture.setPixel(x, y, clear);  // the tile's corners, cut square
+        }
+    }
+    const int margin = (size * 3 + 8) / 16;
+    const int top = (size * 4 + 8) / 16;
+    const int bottom = size - (size * 3 + 8) / 16;
+    const int spine = size / 2;
+    const QRgb white = qRgb(255, 255, 255);
+    for (int x = margin; x < size - margin; ++x) {
+        if (x == spine - 1 || x == spine) {
+            continue;  // the fold between the pages
+        }
+        // Next to the fold the pages dip a pixel, as an open book's do.
+        const bool byTheFold = x == spine - 2 || x == spine + 1;
+        for (int y = top + (byTheFold ? 1 : 0); y < bottom + (byTheFold ? 1 : 0); ++y) {
+            picture.setPixel(x, y, white);
+        }
+    }
+    return QPixmap::fromImage(picture);
+}
+
 QPixmap drawIcon(int size) {
+    if (size < 32) {
+        return drawSmallIcon(size);
+    }
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

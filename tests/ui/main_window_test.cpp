@@ -780,6 +780,28 @@ class MainWindowTest : public QObject {
         QCOMPARE(count->geometry(), place);
     }
 
+    // The menu's and the task bar's small icons are not blurred: each pixel
+    // is the tile's colour, white, or clear.
+    void theSmallIconsAreDrawnOnWholePixels() {
+        for (const int size : {16, 22, 24}) {
+            const QImage icon =
+                window_->windowIcon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(icon.size(), QSize(size, size));
+            int white = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb pixel = icon.pixel(x, y);
+                    const bool clear = qAlpha(pixel) == 0;
+                    const bool tile = pixel == fromColorRef(0xE03058).rgba();
+                    white += pixel == qRgb(255, 255, 255) ? 1 : 0;
+                    QVERIFY2(clear || tile || pixel == qRgb(255, 255, 255),
+                             qPrintable(QStringLiteral("%1 px at %2,%3").arg(size).arg(x).arg(y)));
+                }
+            }
+            QVERIFY(white > size * size / 4);  // the book shows
+        }
+    }
+
     void everyPageRendersInTheThemedLook() {
         juanzhi::ui::enableThemedLook(1);
         dialogs_.filesAnswers.push_back({"/home/reader/下载/小说/第一部.txt",
