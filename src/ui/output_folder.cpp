@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/text_file.h"
 #include "ui/screen_text.h"
 
@@ -20,6 +24,18 @@ bool folderIsWritable(const QString& folder) {
 }
 
 namespace {
+
+// A folder someone else owns is not the user's to fill, though the user
+// (root, say) may write there.
+bool ownedByUser(const QString& folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return true;  // Windows keeps installed programs apart by their folders
+#else
+    const QFileInfo info(folder);
+    return !info.exists() || info.ownerId() == ::geteuid();
+#endif
+}
 
 bool isInside(const QString& folder, const QString& parent) {
     if (parent.isEmpty()) {
@@ -59,7 +75,7 @@ ByteText chooseOutputFolder(const ByteText& programFolder, const QString& docume
     const bool installed =
         std::any_of(installFolders.begin(), installFolders.end(),
                     [&program](const QString& folder) { return isInside(program, folder); });
-    const bool portable = !installed && folderIsWritable(program);
+    const bool portable = !installed && ownedByUser(program) && folderIsWritable(program);
     if (portable || documents.isEmpty()) {
         return programFolder;
     }

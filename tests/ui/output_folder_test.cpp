@@ -4,6 +4,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/text_file.h"
 
 #include "support/temp_folder.h"
@@ -52,6 +56,24 @@ class OutputFolderTest : public QObject {
         QVERIFY(QDir(own).exists());
         QVERIFY(juanzhi::ui::makeFolder(chosen));  // again: already there
     }
+
+#ifndef Q_OS_WIN
+    // Root may write into anyone's folder, but a program someone else keeps
+    // gets no books of root's beside it.
+    void aProgramFolderOfSomeoneElsesSendsThemToTheUsersOwn() {
+        if (::geteuid() != 0) {
+            QSKIP("only root can give a folder away");
+        }
+        const juanzhi::test::TempFolder program;
+        const juanzhi::test::TempFolder documents;
+        QVERIFY(::chown(program.path().c_str(), 65534, 65534) == 0);
+        const auto chosen = chooseOutputFolder(*juanzhi::ui::chosenPath(qtPath(program.path())),
+                                               qtPath(documents.path()));
+        QCOMPARE(shownText(chosen),
+                 QDir::toNativeSeparators(
+                     QDir(qtPath(documents.path())).filePath(QStringLiteral("卷帙坊"))));
+    }
+#endif
 
     void anInstalledProgramSendsThemToTheUsersOwnThoughItsFolderBeWritable() {
         const juanzhi::test::TempFolder userPrograms;
