@@ -77,7 +77,7 @@ std::size_t terminalColumns(std::string_view utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         auto [bytes, code] = characterAt(utf8, at);
         at += bytes.size();
-        columns += isWide(code) ? 2 : 1;
+        columns += isWide(code) ? 2U : 1U;
     }
     return columns;
 }

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+class QGroupBox;
+
 namespace juanzhi::ui {
 
 class TransparentLabel;
@@ -16,6 +18,7 @@ QColor stateColour(PageState state);
 // A page's status panel. The labels are the only store of the page's state
 // and count; the split page has no count label.
 struct StatusPanel {
+    QGroupBox* box = nullptr;
     TransparentLabel* stateLabel = nullptr;
     TransparentLabel* countLabel = nullptr;
 };

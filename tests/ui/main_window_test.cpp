@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -111,6 +112,24 @@ int inkOf(const QFont& font, const QString& text) {
         }
     }
     return ink;
+}
+
+// Where a control draws, in its holder's coordinates: a label without
+// background only where the strokes of its text are (a line centred in
+// it), any other control all over.
+QRect inkOf(const QWidget* control) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    if (label == nullptr || label->autoFillBackground()) {
+        return control->geometry();
+    }
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect area = label->contentsRect();
+    const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    QRect strokes = metrics.tightBoundingRect(label->text()).translated(area.left(), baseline);
+    if (label->alignment() & Qt::AlignHCenter) {
+        strokes.moveLeft(area.left() + (area.width() - strokes.width()) / 2);
+    }
+    return strokes.translated(control->pos());
 }
 
 QString qtPath(const std::filesystem::path& path) {
@@ -288,6 +307,39 @@ class MainWindowTest : public QObject {
             QStringLiteral("提示：注意：合并文档以及分割文档的保存目录为软件所在目录")));
     }
 
+    // Whatever the coordinates: every control lies wholly inside what holds
+    // it (the window, a page, a group box), and no two controls that share
+    // a holder cover one another.
+    void noControlLeavesItsHolderOrCoversAnother() {
+        QList<QWidget*> holders{window_.get()};
+        for (int page = 0; page < juanzhi::ui::PageCount; ++page) {
+            QWidget* shown = window_->page(static_cast<juanzhi::ui::Page>(page)).widget();
+            holders << shown;
+            for (QGroupBox* box : shown->findChildren<QGroupBox*>()) {
+                holders << box;
+            }
+        }
+        for (QWidget* holder : holders) {
+            QList<QWidget*> controls;
+            for (QWidget* control : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                // The pages fill their tab control; the window's menus and
+                // dialogs are no part of the layout.
+                if (!control->isWindow() && !control->objectName().isEmpty()) {
+                    controls << control;
+                }
+            }
+            QVERIFY2(!controls.isEmpty(), qPrintable(holder->objectName()));
+            for (QWidget* control : controls) {
+                QVERIFY2(holder->rect().contains(control->geometry()),
+                         qPrintable(control->objectName()));
+                for (QWidget* other : controls) {
+                    QVERIFY2(control == other || !inkOf(control).intersects(inkOf(other)),
+                             qPrintable(control->objectName() + " / " + other->objectName()));
+                }
+            }
+        }
+    }
+
     void controlsStandWhereTheLayoutPutsThem_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("relativeTo");  // empty: the window's client area
@@ -392,6 +444,20 @@ class MainWindowTest : public QObject {
 
     // Pages turn from the keyboard, and Enter presses a page button that
     // has the focus, as Space does.
+    // Tab goes through the shown page's controls, then the list, then the
+    // close button.
+    void tabReachesThePageThenTheListThenClose() {
+        QList<QWidget*> chain;
+        for (QWidget* next = find<QWidget>("超级按钮1"); !chain.contains(next);
+             next = next->nextInFocusChain()) {
+            chain << next;
+        }
+        const auto at = [&chain](QWidget* widget) { return chain.indexOf(widget); };
+        QVERIFY(at(find<QWidget>("超级按钮2")) < at(&window_->workList()));
+        QVERIFY(at(find<QWidget>("超级按钮9")) < at(&window_->workList()));
+        QVERIFY(at(&window_->workList()) < at(find<QWidget>("按钮1")));
+    }
+
     void theKeyboardTurnsPagesAndPressesButtons() {
         QTabBar* bar = find<PageTabs>("高级选择夹1")->tabBar();
         QTest::keyClick(window_.get(), Qt::Key_Tab, Qt::ControlModifier);

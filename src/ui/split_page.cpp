@@ -1,0 +1,146 @@
+#include "ui/split_page.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <memory>
+
+#include "books/rename.h"
+#include "books/split.h"
+#include "books/title.h"
+#include "core/path.h"
+#include "ui/failure_report.h"
+#include "ui/output_folder.h"
+#include "ui/page_button.h"
+#include "ui/page_controls.h"
+#include "ui/screen_text.h"
+#include "ui/user_dialogs.h"
+#include "ui/work_list.h"
+
+namespace juanzhi::ui {
+
+namespace {
+
+// Where the page's controls stand.
+namespace layout {
+constexpr Place Import{"超级按钮12", 47, 23, 80, 24};
+constexpr Place NameCaption{"透明标签18", 55, 55, 80, 24};
+constexpr Place Name{"编辑框5", 47, 79, 88, 24};
+constexpr Place Numbering{"分组框7", 32, 111, 120, 80};
+// In the numbering box:
+constexpr Place Suffix{"单选框1", 20, 18, 80, 24};
+constexpr Place Prefix{"单选框2", 20, 43, 80, 24};
+constexpr Place Split{"超级按钮13", 47, 204, 80, 24};
+constexpr Place Panel{"分组框6", 32, 238, 120, 80};
+// In the panel:
+constexpr Place State{"透明标签19", 16, 16, 88, 32};
+}  // namespace layout
+
+}  // namespace
+
+SplitPage::SplitPage(QWidget* page, PageServices services, QObject* parent)
+    : BookPage(Page::SplitPage, page, std::move(services), parent) {
+    auto* importButton = makePageButton(page, layout::Import, QStringLiteral("导 入"),
+                                        QStringLiteral("选择要分割的书"));
+    makePageCaption(page, layout::NameCaption, QStringLiteral("文件名："));
+    nameBox_ = makeLineBox(page, layout::Name);
+    QGroupBox* numbering = makeGroupBox(page, layout::Numbering, QStringLiteral("序号"));
+    suffixButton_ =
+        makeChoice<QRadioButton>(numbering, layout::Suffix, QStringLiteral("数字后缀"), true);
+    prefixButton_ =
+        makeChoice<QRadioButton>(numbering, layout::Prefix, QStringLiteral("数字前缀"), false);
+    splitButton_ = makePageButton(page, layout::Split, QStringLiteral("分 割"),
+                                  QStringLiteral("在每个章节标题处把书分割为几个文件"));
+    panel_ = makeStatusPanel(page, layout::Panel, layout::State);
+
+    connect(importButton, &QPushButton::clicked, this, &SplitPage::importSingleFile);
+    connect(splitButton_, &QPushButton::clicked, this, &SplitPage::splitFirstBook);
+}
+
+void SplitPage::reset() {
+    BookPage::reset();
+    nameBox_->clear();
+}
+
+void SplitPage::importSingleFile() {
+    beginImport();
+    makeFolder(outputFolder());
+    if (const auto chosen = dialogs().chooseFile()) {
+        showNotes(dialogs(), {unnamableNote(addSingleBook(*chosen) ? 0 : 1)});
+    }
+}
+
+void SplitPage::takeBooks(const QStringList& books, QStringList& notes) {
+    beginImport();
+    notes << unnamableNote(addSingleBook(books.first()) ? 0 : 1);
+    if (books.size() > 1) {
+        notes << QStringLiteral("分割文档只导入第一个txt文档，另有 %1 个未导入")
+                     .arg(books.size() - 1);
+    }
+}
+
+bool SplitPage::addSingleBook(const QString& file) {
+    const auto path = chosenPath(file);
+    if (!path) {
+        return false;
+    }
+    list().insertItem(0, ByteText("1"));
+    list().setItemPath(0, *path);
+    showState(PageState::Imported);
+
+    // Only as much of the first line as a title can take: a book of one
+    // huge line must not come into the name box whole.
+    const ByteText firstLine = readTitleLine(*path);
+    nameBox_->setText(shownText(extractTitle(firstLine, detectTitleStyle(firstLine))));
+    return true;
+}
+
+void SplitPage::splitFirstBook() {
+    const QString error = QStringLiteral("错误");
+    if (!readyToRun(QStringLiteral("请导入txt格式文件"), error)) {
+        return;
+    }
+    if (nameBox_->text().isEmpty()) {
+        showMessage(QStringLiteral("请输入文件名！"), error);
+        return;
+    }
+    const ByteText book = list().itemText(0, WorkList::FullPathColumn);
+    const Numbering numbering = prefixButton_->isChecked() ? Numbering::Prefix : Numbering::Suffix;
+    const auto finish = [this](const QString& summary, const std::vector<Failure>& failures) {
+        showState(PageState::Done);
+        list().clearItems();
+        reportFinish(dialogs(), summary, failures);
+    };
+    const auto name = typedText(nameBox_->text());
+    if (!name) {
+        finish({}, {{book, Problem::BadName}});
+        return;
+    }
+    makeFolder(outputFolder());
+    auto result = std::make_shared<SplitResult>();
+    runBatch(
+        splitButton_,
+        [book, name = *name, numbering, folder = outputFolder(), result,
+         told = list().itemEncoding(0)](BatchProgress&) {
+            // One book is cut whole or not at all: it is not stopped part way.
+            *result = splitBook(book, name, numbering, folder, told);
+        },
+        [result, finish] {
+            QString summary;
+            if (result->pieceCount == 1) {
+                summary = QStringLiteral("书中只找到一章，写成 1 个文件：%1。")
+                              .arg(shownText(fileNameOf(result->piece(1))));
+            } else if (result->pieceCount > 1) {
+                summary = QStringLiteral("已分割为 %1 个文件：%2 至 %3。")
+                              .arg(result->pieceCount)
+                              .arg(shownText(fileNameOf(result->piece(1))),
+                                   shownText(fileNameOf(result->piece(result->pieceCount))));
+            }
+            finish(summary, result->failures);
+        });
+    // Stopping would leave the pieces half made; the button only waits.
+    splitButton_->setEnabled(false);
+}
+
+}  // namespace juanzhi::ui

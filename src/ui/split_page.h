@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/book_page.h"
+
+class QLineEdit;
+class QRadioButton;
+
+namespace juanzhi::ui {
+
+// 分割文档: cuts one book into numbered pieces at its chapter headings, in
+// the output folder.
+class SplitPage : public BookPage {
+    Q_OBJECT
+
+  public:
+    SplitPage(QWidget* page, PageServices services, QObject* parent);
+
+    void reset() override;
+    // Only the first of several books: the split works on one.
+    void takeBooks(const QStringList& books, QStringList& notes) override;
+    // The import button: one book, whose title becomes the pieces' name.
+    void importSingleFile();
+    // The split button.
+    void splitFirstBook();
+
+  private:
+    // Lists the book and proposes its title; false for a name the code
+    // page cannot hold.
+    bool addSingleBook(const QString& file);
+
+    QLineEdit* nameBox_ = nullptr;
+    QRadioButton* suffixButton_ = nullptr;
+    QRadioButton* prefixButton_ = nullptr;
+    PageButton* splitButton_ = nullptr;
+};
+
+}  // namespace juanzhi::ui
