@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins
-  libcli11-dev
+  libcli11-dev libpcre2-dev
   libgtest-dev libgmock-dev
   clang-format
   fontconfig fonts-noto-cjk qt6-translations-l10n

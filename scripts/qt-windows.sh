@@ -65,26 +65,7 @@ work=$cache/work
 mkdir -p "$work"
 (
   cd "$work"
-  # Debian's source lists, if the machine has none for its own suites.
-  if ! apt-get source --download-only --print-uris "qt6-base=$qt_version" >/dev/null 2>&1; then
-    as_root=()
-    [[ $(id -u) -ne 0 ]] && as_root=(sudo)
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    "${as_root[@]}" tee /etc/apt/sources.list.d/juanzhi-debian-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: $codename-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    "${as_root[@]}" apt-get update -qq
-  fi
+  "$root/scripts/debian-sources.sh" "qt6-base=$qt_version"
   # Unpacked with Debian's patches applied.
   apt-get source -qq "qt6-base=$qt_version" >&2
 )

@@ -28,8 +28,10 @@ ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
 # qt-windows.sh builds once into its cache; ctest runs them through Wine, in
 # a Wine prefix of its own inside the build folder.
 qt_prefix=$("$root/scripts/qt-windows.sh" | tail -n1)
+pcre2_prefix=$("$root/scripts/pcre2-windows.sh" | tail -n1)
 JUANZHI_BUILD_DIR=$windows_dir "$root/scripts/build.sh" \
   -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DJUANZHI_PCRE2_ROOT="$pcre2_prefix" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 ctest --test-dir "$windows_dir" --output-on-failure --parallel "$(nproc)"

@@ -61,6 +61,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "文字太少，看不出编码，未改动";
         case Reason::CutAtEnd:
             return "书的最后一个字的字节不全（文件可能被截断），在其后写入会损坏文字，未改动";
+        case Reason::BadPattern:
+            return "标题规则（正则表达式）有误，未分割";
     }
     return "未知错误";
 }

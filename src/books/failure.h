@@ -41,6 +41,7 @@ class Problem {
         NotChinese,         // Japanese, Korean or Western text in its own code page
         EncodingUnclear,    // too short to tell its encoding, and odd as GBK
         CutAtEnd,           // the text ends inside a character, and a job would write after it
+        BadPattern,         // the user's heading pattern does not compile
     };
 
     static const Problem NotFound;
@@ -69,6 +70,7 @@ class Problem {
     static const Problem NotChinese;
     static const Problem EncodingUnclear;
     static const Problem CutAtEnd;
+    static const Problem BadPattern;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -111,6 +113,7 @@ inline constexpr Problem Problem::DamagedUtf8{Reason::DamagedUtf8};
 inline constexpr Problem Problem::NotChinese{Reason::NotChinese};
 inline constexpr Problem Problem::EncodingUnclear{Reason::EncodingUnclear};
 inline constexpr Problem Problem::CutAtEnd{Reason::CutAtEnd};
+inline constexpr Problem Problem::BadPattern{Reason::BadPattern};
 
 // One book or file that an operation could not handle.
 struct Failure {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "books/chapters.h"
 #include "books/failure.h"
 #include "books/heading.h"
 #include "core/byte_text.h"
@@ -14,16 +15,14 @@ namespace juanzhi {
 // Where a piece's number goes in its file name: "书名_1.txt" or "1_书名.txt".
 enum class Numbering { Suffix, Prefix };
 
-// Pieces closer than this to the piece before them join it.
-inline constexpr std::int64_t MinimumPieceBytes = 60;
-
 // Drops every boundary closer than MinimumPieceBytes to the one kept before
 // it. The first and the last boundary (the book's start and end) always stay.
 std::vector<std::int64_t> pruneBoundaries(std::vector<std::int64_t> boundaries);
 
-// The path of piece `number` (from 1) in `folder`.
+// The path of piece `number` (from 1) in `folder`; its number written with
+// at least `width` digits, zeros in front.
 ByteText piecePath(const ByteText& folder, const ByteText& name, std::int64_t number,
-                   Numbering numbering);
+                   Numbering numbering, int width = 0);
 
 struct SplitResult {
     std::int64_t pieceCount = 0;  // pieces written: numbers 1 to pieceCount
@@ -33,10 +32,13 @@ struct SplitResult {
     ByteText folder;
     ByteText name;  // mended
     Numbering numbering = Numbering::Suffix;
-    Encoding encoding;  // the book's, and so its pieces'
+    int numberWidth = 0;  // digits of each number, zeros in front
+    Encoding encoding;    // the book's, and so its pieces'
 
     // The path of piece `number`.
-    ByteText piece(std::int64_t number) const { return piecePath(folder, name, number, numbering); }
+    ByteText piece(std::int64_t number) const {
+        return piecePath(folder, name, number, numbering, numberWidth);
+    }
 };
 
 // Cuts the book at its chapter headings into pieces 1, 2, ... in `folder`,
@@ -48,7 +50,13 @@ struct SplitResult {
 // that cannot be read makes no piece, a piece that would be the book itself stops the split before
 // anything is written, and the first piece that cannot be written stops it there.
 // `told`: the encoding the user named for the book, instead of one found.
+// `options`: the rule that finds its headings and how chapters are grouped
+// into pieces; by default the specified rule, a piece for each.
 SplitResult splitBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
-                      const ByteText& folder, std::optional<Encoding> told = std::nullopt);
+                      const ByteText& folder, std::optional<Encoding> told = std::nullopt,
+                      const SplitOptions& options = {});
+
+// The digits a piece's number takes when padded: as many as the last one's.
+int paddedWidth(std::int64_t pieceCount);
 
 }  // namespace juanzhi

@@ -1,0 +1,361 @@
+#include "books/heading_rule.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <array>
+
+#include "books/chapter_number.h"
+#include "books/heading.h"
+#include "core/byte_text.h"
+
+namespace juanzhi {
+
+// A compiled PCRE2 pattern with its own match data, for one thread.
+class Pattern {
+  public:
+    static std::unique_ptr<Pattern> compile(std::string_view pattern, std::string& error) {
+        int code = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* compiled =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                          PCRE2_UTF | PCRE2_UCP, &code, &offset, nullptr);
+        if (compiled == nullptr) {
+            std::array<PCRE2_UCHAR, 256> message{};
+            pcre2_get_error_message(code, message.data(), message.size());
+            error = "正则表达式有误（第 " + std::to_string(offset) + " 个字节处：" +
+                    reinterpret_cast<const char*>(message.data()) + "）";
+            return nullptr;
+        }
+        // Compiled to machine code where the platform allows: a 200 MB book
+        // has millions of lines.
+        pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+        return std::unique_ptr<Pattern>(new Pattern(compiled));
+    }
+
+    ~Pattern() {
+        pcre2_match_data_free(data_);
+        pcre2_code_free(code_);
+    }
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    // Whether the pattern matches `text`; `group` then holds the first
+    // group's text, if the pattern has one and it took part.
+    bool match(std::string_view text, std::string_view* group = nullptr) const {
+        const int found = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                      0, PCRE2_NO_UTF_CHECK, data_, nullptr);
+        if (found < 0) {
+            return false;
+        }
+        if (group != nullptr) {
+            *group = {};
+            const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data_);
+            if (found >= 2 && offsets[2] != PCRE2_UNSET) {
+                *group = text.substr(offsets[2], offsets[3] - offsets[2]);
+            }
+        }
+        return true;
+    }
+
+    // The group name that says a heading is a volume's, when it matched.
+    bool matchedGroup(const char* name) const {
+        const int number =
+            pcre2_substring_number_from_name(code_, reinterpret_cast<PCRE2_SPTR>(name));
+        if (number < 0) {
+            return false;
+        }
+        const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data_);
+        return offsets[2 * number] != PCRE2_UNSET;
+    }
+
+  private:
+    explicit Pattern(pcre2_code* code)
+        : code_(code), data_(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+
+    pcre2_code* code_;
+    pcre2_match_data* data_;
+};
+
+namespace {
+
+using Kind = HeadingRule::Kind;
+
+// What may stand before a heading's marks: blanks and an opening bracket.
+#define OPEN R"(^[\s\x{3000}]*[【\[［〔(（「『]?[\s\x{3000}]*)"
+#define NUMERAL \
+    R"([0-9０-９零〇○一二两兩三四五六七八九十廿卅百千万萬壹贰貳叁參肆伍陆陸柒捌玖拾佰仟⼀⼆⼋⼗]+)"
+#define BLANKS R"([\s\x{3000}]*)"
+
+struct RuleText {
+    Kind kind;
+    std::string_view name;
+    std::string_view label;
+    std::string_view example;
+    std::string_view pattern;
+    std::string_view loose;  // empty: none
+};
+
+constexpr std::array<RuleText, 6> Rules{{
+    {Kind::Specified, "specified", "第…章/节（默认）", "第十二章 出发", "", ""},
+    {Kind::Chapters, "chapters", "章节回", "第一回　灵根育孕源流出　心性修持大道生",
+     OPEN "(?:第" BLANKS "(" NUMERAL ")" BLANKS "(?:(?<volume>[卷部])|[章节節回集篇话話])"
+          "|(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
+          "完本感言|番外|外传|外傳)(?:$|[\\s\\x{3000}:：·、]))",
+     "第" BLANKS NUMERAL BLANKS "[章节節回集部篇话話卷]"},
+    {Kind::Volumes, "volumes", "卷", "第一卷 潜龙",
+     OPEN "第" BLANKS "(" NUMERAL ")" BLANKS "(?<volume>[卷部])",
+     "第" BLANKS NUMERAL BLANKS "[卷部]"},
+    {Kind::Special, "special", "楔子、序章、尾声等", "楔子",
+     OPEN "(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
+          "完本感言|番外|外传|外傳)(?:$|[\\s\\x{3000}:：·、])",
+     ""},
+    {Kind::English, "english", "Chapter N", "Chapter 12",
+     OPEN "(?i:chapter)[\\s\\x{3000}]+([0-9]+|[IVXLCDMivxlcdm]+)\\b", ""},
+    {Kind::Numbered, "numbered", "编号行", "12、重逢",
+     R"(^[\s\x{3000}]*([0-9０-９]+|[零〇一二两三四五六七八九十百千]+)[\s\x{3000}]*[、．.])", ""},
+}};
+
+const RuleText& textOf(Kind kind) {
+    for (const RuleText& rule : Rules) {
+        if (rule.kind == kind) {
+            return rule;
+        }
+    }
+    static constexpr RuleText Custom{Kind::Custom, "custom", "自定义", "", "", ""};
+    return Custom;
+}
+
+// A Roman numeral's value, for "Chapter XII".
+std::optional<std::int64_t> romanNumber(std::string_view text) {
+    std::int64_t total = 0;
+    std::int64_t previous = 0;
+    for (auto at = text.rbegin(); at != text.rend(); ++at) {
+        std::int64_t value = 0;
+        switch (*at | 0x20) {
+            case 'i':
+                value = 1;
+                break;
+            case 'v':
+                value = 5;
+                break;
+            case 'x':
+                value = 10;
+                break;
+            case 'l':
+                value = 50;
+                break;
+            case 'c':
+                value = 100;
+                break;
+            case 'd':
+                value = 500;
+                break;
+            case 'm':
+                value = 1000;
+                break;
+            default:
+                return std::nullopt;
+        }
+        total += value < previous ? -value : value;
+        previous = std::max(previous, value);
+    }
+    return total > 0 ? std::optional(total) : std::nullopt;
+}
+
+// The line without blanks at its ends (ASCII ones and the ideographic
+// space).
+std::string_view trimmed(std::string_view line) {
+    const auto blank = [](std::string_view text, bool atEnd) {
+        if (text.empty()) {
+            return std::size_t{0};
+        }
+        const char last = atEnd ? text.back() : text.front();
+        if (last == ' ' || last == '\t' || last == '\r') {
+            return std::size_t{1};
+        }
+        constexpr std::string_view Ideographic = "\xE3\x80\x80";
+        return (atEnd ? text.ends_with(Ideographic) : text.starts_with(Ideographic))
+                   ? std::size_t{3}
+                   : std::size_t{0};
+    };
+    for (std::size_t cut = blank(line, false); cut > 0; cut = blank(line, false)) {
+        line.remove_prefix(cut);
+    }
+    for (std::size_t cut = blank(line, true); cut > 0; cut = blank(line, true)) {
+        line.remove_suffix(cut);
+    }
+    return line;
+}
+
+std::size_t characters(std::string_view utf8) {
+    std::size_t count = 0;
+    for (const char c : utf8) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+// Whether a line ends as a sentence does.
+bool endsAsSentence(std::string_view line) {
+    for (const std::string_view end : {"。", "！", "？", "…", "；", "，", "!", "?", ";", ","}) {
+        if (line.ends_with(end)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// GBK lead bytes of the characters a heading of each rule may start with,
+// after blanks and an opening bracket.
+bool startsLike(std::string_view gbkLine, Kind kind) {
+    std::size_t at = 0;
+    while (at < gbkLine.size() && (gbkLine[at] == ' ' || gbkLine[at] == '\t')) {
+        ++at;
+    }
+    // The ideographic space and the opening brackets, in GBK.
+    for (int round = 0; round < 3 && at + 1 < gbkLine.size(); ++round) {
+        const std::string_view two = gbkLine.substr(at, 2);
+        if (two == "\xA1\xA1" || two == "\xA1\xBE" || two == "\xA3\xDB" || two == "\xA3\xA8" ||
+            two == "\xA1\xB8" || two == "\xA1\xBA" || two == "\xA1\xB2") {
+            at += 2;
+        } else if (gbkLine[at] == '[' || gbkLine[at] == '(') {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    if (at >= gbkLine.size()) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(gbkLine[at]);
+    switch (kind) {
+        case Kind::English:
+            return first == 'C' || first == 'c';
+        case Kind::Numbered:
+            return (first >= '0' && first <= '9') || first >= 0x80;
+        default:
+            return first >= 0x80;  // a Chinese word
+    }
+}
+
+}  // namespace
+
+HeadingRule::HeadingRule(Kind kind, std::unique_ptr<Pattern> pattern,
+                         std::unique_ptr<Pattern> loose)
+    : kind_(kind), pattern_(std::move(pattern)), loose_(std::move(loose)) {}
+HeadingRule::HeadingRule(HeadingRule&&) noexcept = default;
+HeadingRule& HeadingRule::operator=(HeadingRule&&) noexcept = default;
+HeadingRule::~HeadingRule() = default;
+
+std::vector<HeadingRule::Kind> HeadingRule::builtIn() {
+    std::vector<Kind> kinds;
+    for (const RuleText& rule : Rules) {
+        kinds.push_back(rule.kind);
+    }
+    return kinds;
+}
+
+HeadingRule HeadingRule::make(Kind kind) {
+    const RuleText& text = textOf(kind);
+    std::string error;
+    std::unique_ptr<Pattern> pattern;
+    std::unique_ptr<Pattern> loose;
+    if (!text.pattern.empty()) {
+        pattern = Pattern::compile(text.pattern, error);
+    }
+    // The specified rule's own test is on bytes; its numbers are read as
+    // the chapters rule reads them.
+    if (kind == Kind::Specified) {
+        loose = Pattern::compile("第" BLANKS "(" NUMERAL ")" BLANKS "[章节]", error);
+    } else if (!text.loose.empty()) {
+        loose = Pattern::compile(text.loose, error);
+    }
+    return HeadingRule(kind, std::move(pattern), std::move(loose));
+}
+
+std::optional<HeadingRule> HeadingRule::custom(std::string_view pattern, std::string& error) {
+    auto compiled = Pattern::compile(pattern, error);
+    if (!compiled) {
+        return std::nullopt;
+    }
+    return HeadingRule(Kind::Custom, std::move(compiled), nullptr);
+}
+
+std::optional<HeadingRule::Kind> HeadingRule::named(std::string_view name) {
+    for (const RuleText& rule : Rules) {
+        if (rule.name == name) {
+            return rule.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view HeadingRule::name() const {
+    return textOf(kind_).name;
+}
+std::string_view HeadingRule::label() const {
+    return textOf(kind_).label;
+}
+std::string_view HeadingRule::example() const {
+    return textOf(kind_).example;
+}
+
+bool HeadingRule::mayBeHeading(std::string_view gbkLine) const {
+    switch (kind_) {
+        case Kind::Specified:
+        case Kind::Volumes:
+            return findBytes(gbkLine, ChapterStart) != std::string_view::npos;
+        case Kind::Chapters:
+            return findBytes(gbkLine, ChapterStart) != std::string_view::npos ||
+                   (gbkLine.size() <= 4 * MaxHeadingCharacters && startsLike(gbkLine, kind_));
+        case Kind::Custom:
+            return true;
+        default:
+            return gbkLine.size() <= 4 * MaxHeadingCharacters && startsLike(gbkLine, kind_);
+    }
+}
+
+HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gbkLine) const {
+    HeadingVerdict verdict;
+    std::string_view group;
+    if (kind_ == Kind::Specified) {
+        if (isChapterHeading(gbkLine)) {
+            verdict.kind = HeadingVerdict::Kind::Heading;
+            if (loose_->match(utf8Line, &group)) {
+                verdict.number = chapterNumber(group);
+            }
+        }
+        return verdict;
+    }
+    const std::string_view line = trimmed(utf8Line);
+    if (!pattern_->match(line, &group)) {
+        if (loose_ && characters(line) <= 4 * MaxHeadingCharacters && loose_->match(line)) {
+            verdict.kind = HeadingVerdict::Kind::Rejected;
+            verdict.reason = "标记不在行首，像正文";
+        }
+        return verdict;
+    }
+    verdict.kind = HeadingVerdict::Kind::Heading;
+    if (kind_ == Kind::English) {
+        verdict.number = group.find_first_not_of("0123456789") == std::string_view::npos
+                             ? chapterNumber(group)
+                             : romanNumber(group);
+    } else if (!group.empty()) {
+        verdict.number = chapterNumber(group);
+    }
+    if (pattern_->matchedGroup("volume")) {
+        verdict.level = HeadingLevel::Volume;
+    }
+    if (characters(line) > MaxHeadingCharacters) {
+        verdict.kind = HeadingVerdict::Kind::Rejected;
+        verdict.reason = "太长，像正文";
+    } else if (endsAsSentence(line)) {
+        verdict.kind = HeadingVerdict::Kind::Rejected;
+        verdict.reason = "以句号等结尾，像句子";
+    }
+    return verdict;
+}
+
+}  // namespace juanzhi

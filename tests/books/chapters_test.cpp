@@ -1,0 +1,302 @@
+// Chapter headings by every rule, their numbers, the checks on their
+// sequence, and the pieces they make.
+#include "books/chapters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "books/chapter_number.h"
+#include "books/heading_rule.h"
+#include "books/split.h"
+#include "core/code_page.h"
+#include "support/encoded.h"
+#include "support/gbk.h"
+#include "support/temp_folder.h"
+
+namespace juanzhi {
+namespace {
+
+using Kind = HeadingRule::Kind;
+using Verdict = HeadingVerdict::Kind;
+using test::gbk;
+using test::gbkBytes;
+using test::readAll;
+using test::TempFolder;
+
+// ---- Numbers ---------------------------------------------------------------
+
+TEST(ChapterNumber, ReadsEveryWayHeadingsWriteNumbers) {
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"123", 123},       {"１２３", 123},      {"一百二十三", 123},
+        {"一二三", 123},    {"壹佰贰拾叁", 123},  {"⼀百⼆⼗三", 123},
+        {"十", 10},         {"十二", 12},         {"二十", 20},
+        {"两千零五", 2005}, {"一千零一十", 1010}, {"零", 0},
+        {"〇五", 5},        {"三万五千", 35000},  {"一亿二千万", 120000000},
+        {"廿一", 21},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(chapterNumber(text), value) << text;
+    }
+    for (const char* notANumber : {"", "第", "一章", "12a", "二二十"}) {
+        EXPECT_EQ(chapterNumber(notANumber), std::nullopt) << notANumber;
+    }
+}
+
+// ---- Rules -----------------------------------------------------------------
+
+struct RuleCase {
+    Kind rule;
+    const char* line;
+    Verdict verdict;
+    std::optional<std::int64_t> number = std::nullopt;
+    HeadingLevel level = HeadingLevel::Chapter;
+};
+
+TEST(HeadingRules, TellHeadingsFromSentencesThatHoldTheirMarks) {
+    const RuleCase cases[] = {
+        // The specified rule, byte for byte as ever: marks anywhere.
+        {Kind::Specified, "第十二章 出发", Verdict::Heading, 12},
+        {Kind::Specified, "　　正文第三章", Verdict::Heading, 3},
+        {Kind::Specified, "第一回　灵根育孕源流出", Verdict::NotHeading},
+        // 章节回: every numeral and unit word, volumes a level up.
+        {Kind::Chapters, "第一回　灵根育孕源流出　心性修持大道生", Verdict::Heading, 1},
+        {Kind::Chapters, "第一卷 潜龙", Verdict::Heading, 1, HeadingLevel::Volume},
+        {Kind::Chapters, "【第三章】", Verdict::Heading, 3},
+        {Kind::Chapters, "　　第⼀章 开始", Verdict::Heading, 1},
+        {Kind::Chapters, "第两百零一章 重逢", Verdict::Heading, 201},
+        {Kind::Chapters, "第１２话", Verdict::Heading, 12},
+        {Kind::Chapters, "第壹佰贰拾叁章", Verdict::Heading, 123},
+        {Kind::Chapters, "楔子", Verdict::Heading},
+        {Kind::Chapters, "番外：雪夜", Verdict::Heading},
+        {Kind::Chapters, "第一章就写得很好，我很喜欢。", Verdict::Rejected, 1},
+        {Kind::Chapters, "她说第二节课不上了。", Verdict::Rejected},
+        {Kind::Chapters,
+         "第一章 这是一个很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长的标题吗",
+         Verdict::Rejected, 1},
+        {Kind::Chapters, "他是第一个到的", Verdict::NotHeading},
+        {Kind::Volumes, "第一卷 潜龙", Verdict::Heading, 1, HeadingLevel::Volume},
+        {Kind::Volumes, "第一章 出发", Verdict::NotHeading},
+        {Kind::Special, "尾声", Verdict::Heading},
+        {Kind::Special, "尾声是这样写的", Verdict::NotHeading},
+        {Kind::English, "Chapter 12", Verdict::Heading, 12},
+        {Kind::English, "CHAPTER XII: Home", Verdict::Heading, 12},
+        {Kind::English, "chapters of my life", Verdict::NotHeading},
+        {Kind::Numbered, "12、重逢", Verdict::Heading, 12},
+        {Kind::Numbered, "１．开始", Verdict::Heading, 1},
+        {Kind::Numbered, "3. 他说了三件事。", Verdict::Rejected, 3},
+    };
+    for (const RuleCase& c : cases) {
+        const HeadingRule rule = HeadingRule::make(c.rule);
+        const std::string gbk = gbkBytes(c.line);
+        ASSERT_TRUE(rule.mayBeHeading(gbk) || c.verdict == Verdict::NotHeading)
+            << rule.name() << ": " << c.line;
+        const HeadingVerdict verdict = rule.judge(c.line, gbk);
+        EXPECT_EQ(verdict.kind, c.verdict) << rule.name() << ": " << c.line;
+        if (c.verdict != Verdict::NotHeading) {
+            EXPECT_EQ(verdict.number, c.number) << rule.name() << ": " << c.line;
+            EXPECT_EQ(verdict.level, c.level) << rule.name() << ": " << c.line;
+        }
+        if (c.verdict == Verdict::Rejected) {
+            EXPECT_FALSE(verdict.reason.empty()) << c.line;
+        }
+    }
+}
+
+TEST(HeadingRules, TakeTheUsersOwnPatternOrSayWhyNot) {
+    std::string error;
+    const auto rule = HeadingRule::custom(R"(^卷(\d+))", error);
+    ASSERT_TRUE(rule) << error;
+    const HeadingVerdict verdict = rule->judge("卷12 风起", gbkBytes("卷12 风起"));
+    EXPECT_EQ(verdict.kind, Verdict::Heading);
+    EXPECT_EQ(verdict.number, 12);
+    EXPECT_EQ(rule->judge("第一卷", gbkBytes("第一卷")).kind, Verdict::NotHeading);
+
+    EXPECT_FALSE(HeadingRule::custom("(第", error));
+    EXPECT_NE(error.find("正则表达式有误"), std::string::npos) << error;
+}
+
+// ---- Plans and pieces --------------------------------------------------------
+
+class Chapters : public ::testing::Test {
+  protected:
+    // A book of chapters: a title line, then each heading with a body long
+    // enough to keep it.
+    static std::string book(const std::vector<std::string>& headings,
+                            const std::string& extraBody = {}) {
+        std::string text = "《雪中行》\r\n";
+        for (const std::string& heading : headings) {
+            text +=
+                heading + "\r\n　　天色已晚，少年入山。山中有一老人，名叫白石。\r\n" + extraBody;
+        }
+        return text;
+    }
+
+    ChapterPlan plan(const std::string& utf8Book, SplitOptions options,
+                     std::optional<Encoding> as = std::nullopt) {
+        const std::string bytes = as ? testing::encoded(*as, utf8Book) : gbkBytes(utf8Book);
+        return planSplit(folder.book("book.txt", bytes), options);
+    }
+
+    static std::vector<std::int64_t> lines(const ChapterPlan& plan) {
+        std::vector<std::int64_t> found;
+        for (const Chapter& chapter : plan.chapters) {
+            found.push_back(chapter.line);
+        }
+        return found;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Chapters, AutomaticChoiceFindsClassicChaptersTheSpecifiedRuleMisses) {
+    const std::string text =
+        book({"第一回　灵根育孕源流出", "第二回　悟彻菩提真妙理", "第三回　四海千山皆拱伏"});
+    SplitOptions specified;
+    EXPECT_EQ(plan(text, specified).chapters.size(), 0u);
+
+    SplitOptions automatic;
+    automatic.automatic = true;
+    const ChapterPlan chosen = plan(text, automatic);
+    ASSERT_FALSE(chosen.failure);
+    EXPECT_EQ(chosen.rule, Kind::Chapters);
+    EXPECT_EQ(lines(chosen), (std::vector<std::int64_t>{2, 4, 6}));
+    EXPECT_EQ(chosen.chapters[1].heading, "第二回　悟彻菩提真妙理");
+    EXPECT_EQ(chosen.chapters[2].number, 3);
+    // The title line and the first chapter make the first piece.
+    EXPECT_EQ(chosen.boundaries.size(), 4u);
+    EXPECT_FALSE(chosen.scores.empty());
+}
+
+TEST_F(Chapters, AutomaticChoiceLeavesOutSentencesThatHoldTheMarks) {
+    const std::string text =
+        book({"第1章 出发", "第一章就写得很好，我很喜欢。", "第2章 入山", "第3章 下山"});
+    SplitOptions automatic;
+    automatic.automatic = true;
+    const ChapterPlan chosen = plan(text, automatic);
+    EXPECT_EQ(chosen.rule, Kind::Chapters);
+    EXPECT_EQ(lines(chosen), (std::vector<std::int64_t>{2, 6, 8}));
+    ASSERT_EQ(chosen.rejected.size(), 1u);
+    EXPECT_EQ(chosen.rejected[0].line, 4);
+    EXPECT_EQ(chosen.rejected[0].reason, "以句号等结尾，像句子");
+}
+
+TEST_F(Chapters, TheSequenceCheckNamesGapsRepeatsAndNumbersGoingBack) {
+    const std::string text = book({"第一卷 潜龙", "第1章 甲", "第2章 乙", "第4章 丁", "第4章 丁",
+                                   "第3章 丙", "第二卷 飞龙", "第1章 再起"});
+    SplitOptions options;
+    options.rule = Kind::Chapters;
+    const ChapterPlan found = plan(text, options);
+    ASSERT_EQ(found.chapters.size(), 8u);
+    std::vector<std::pair<std::int64_t, std::string>> warnings;
+    for (const ChapterWarning& warning : found.warnings) {
+        warnings.emplace_back(warning.line, warning.text);
+    }
+    const std::vector<std::pair<std::int64_t, std::string>> expected{
+        {8, "第 2 章之后是第 4 章：第4章 丁"},
+        {10, "第 4 章重复：第4章 丁"},
+        {12, "第 4 章之后是第 3 章，编号倒退：第3章 丙"},
+    };
+    EXPECT_EQ(warnings, expected);  // chapter 1 after a new volume is no step back
+}
+
+TEST_F(Chapters, PiecesGroupChaptersByCountOrSizeAndJoinBackIntoTheBook) {
+    std::vector<std::string> headings;
+    for (int n = 1; n <= 7; ++n) {
+        headings.push_back("第" + std::to_string(n) + "章");
+    }
+    const std::string text = book(headings, std::string(1000, 'x') + "\r\n");
+    const ByteText path = folder.book("book.txt", gbkBytes(text));
+    struct Case {
+        SplitOptions::Grouping grouping;
+        std::int64_t size;
+        std::int64_t pieces;
+    };
+    for (const Case& c : {Case{SplitOptions::Grouping::Chapters, 3, 3},
+                          Case{SplitOptions::Grouping::Kilobytes, 3, 4}}) {
+        SplitOptions options;
+        options.grouping = c.grouping;
+        options.groupSize = c.size;
+        options.padNumbers = true;
+        TempFolder out;
+        const SplitResult result = splitBook(path, gbk("雪中行"), Numbering::Suffix,
+                                             out.codePagePath(""), std::nullopt, options);
+        ASSERT_TRUE(result.failures.empty());
+        EXPECT_EQ(result.pieceCount, c.pieces);
+        std::string joined;
+        for (std::int64_t n = 1; n <= result.pieceCount; ++n) {
+            joined += readAll(result.piece(n));
+        }
+        EXPECT_EQ(joined, gbkBytes(text));
+        if (c.grouping == SplitOptions::Grouping::Kilobytes) {
+            for (std::int64_t n = 1; n < result.pieceCount; ++n) {
+                EXPECT_LE(readAll(result.piece(n)).size(), 3072u) << n;
+            }
+        }
+    }
+}
+
+TEST_F(Chapters, PaddedNumbersSortAsThePiecesRun) {
+    std::vector<std::string> headings;
+    for (int n = 1; n <= 12; ++n) {
+        headings.push_back("第" + std::to_string(n) + "章");
+    }
+    SplitOptions options;
+    options.padNumbers = true;
+    TempFolder out;
+    const SplitResult result =
+        splitBook(folder.book("book.txt", gbkBytes(book(headings, std::string(60, 'x')))),
+                  gbk("雪中行"), Numbering::Suffix, out.codePagePath(""), std::nullopt, options);
+    // The first chapter shares the first piece with the title line.
+    EXPECT_EQ(result.pieceCount, 12);
+    EXPECT_TRUE(std::filesystem::exists(out.file("雪中行_01.txt")));
+    EXPECT_TRUE(std::filesystem::exists(out.file("雪中行_12.txt")));
+}
+
+TEST_F(Chapters, EveryEncodingGivesTheSameChapters) {
+    const std::string text = book({"第一回　灵根", "第二回　悟彻", "楔子", "第三回　四海"});
+    SplitOptions options;
+    options.rule = Kind::Chapters;
+    const ChapterPlan inGbk = plan(text, options);
+    for (const Encoding encoding :
+         {Encoding{Charset::Utf8, true}, Encoding{Charset::Utf16Le, true},
+          Encoding{Charset::Utf16Be, true}, Encoding{Charset::Utf8, false}}) {
+        const ChapterPlan other = plan(text, options, encoding);
+        ASSERT_FALSE(other.failure);
+        EXPECT_EQ(lines(other), lines(inGbk));
+        ASSERT_EQ(other.chapters.size(), inGbk.chapters.size());
+        for (std::size_t i = 0; i < other.chapters.size(); ++i) {
+            EXPECT_EQ(other.chapters[i].heading, inGbk.chapters[i].heading);
+            EXPECT_EQ(other.chapters[i].number, inGbk.chapters[i].number);
+        }
+    }
+}
+
+TEST_F(Chapters, ThePreviewOfTheSpecifiedRuleCutsWhereTheSplitCuts) {
+    const std::string text = book({"第一章 出发", "　　正文第三章", "第十二节", "第一回　无"});
+    const ByteText path = folder.book("book.txt", gbkBytes(text));
+    const ChapterPlan preview = planSplit(path, SplitOptions{});
+    TempFolder out;
+    const SplitResult result = splitBook(path, gbk("书"), Numbering::Suffix, out.codePagePath(""));
+    ASSERT_EQ(static_cast<std::int64_t>(preview.boundaries.size()) - 1, result.pieceCount);
+    for (std::int64_t n = 1; n <= result.pieceCount; ++n) {
+        const auto index = static_cast<std::size_t>(n);
+        EXPECT_EQ(static_cast<std::int64_t>(readAll(result.piece(n)).size()),
+                  preview.boundaries[index] - preview.boundaries[index - 1]);
+    }
+}
+
+TEST_F(Chapters, ABadPatternIsTheSplitsFailureAndWritesNothing) {
+    SplitOptions options;
+    options.rule = Kind::Custom;
+    options.pattern = "(第";
+    TempFolder out;
+    const ByteText path = folder.book("book.txt", gbkBytes(book({"第一章"})));
+    const SplitResult result =
+        splitBook(path, gbk("书"), Numbering::Suffix, out.codePagePath(""), std::nullopt, options);
+    EXPECT_EQ(result.failures, (std::vector<Failure>{{path, Problem::BadPattern}}));
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+}  // namespace
+}  // namespace juanzhi
