@@ -44,8 +44,9 @@ class LineReader {
     // The same line's text in UTF-8.
     std::optional<std::string> utf8Text(std::string_view line) const {
         const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
-        auto converted = convertText(
-            rule_.charset() == Charset::Gbk ? Charset::Gb18030 : rule_.charset(), Charset::Utf8, text);
+        auto converted =
+            convertText(rule_.charset() == Charset::Gbk ? Charset::Gb18030 : rule_.charset(),
+                        Charset::Utf8, text);
         return converted ? std::optional(withoutReturn(std::move(*converted))) : std::nullopt;
     }
 
