@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "books/chapters.h"
 #include "books/typed_lines.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
@@ -108,6 +109,12 @@ struct Request {
     std::optional<std::string> name;
     std::string folder;
     bool prefix = false;
+    std::string rule;
+    std::optional<std::string> pattern;
+    bool list = false;
+    std::optional<std::int64_t> chapters;
+    std::optional<std::int64_t> kilobytes;
+    bool pad = false;
     std::string search;
     std::string replacement;
     std::string content;
@@ -264,6 +271,27 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         ->type_name("名字");
     split->add_option("--out", request.folder, "分割出的文件所在的文件夹（默认为当前文件夹）")
         ->type_name("文件夹");
+    split
+        ->add_option("--rule", request.rule,
+                     "找章节标题的规则：specified（第…章、第…节，默认）、chapters（第…章/回/节/"
+                     "卷等，也认楔子、序章、尾声、番外等）、volumes（第…卷/部）、special"
+                     "（楔子、序章、尾声等）、english（Chapter N）、numbered（1、 一、 1. "
+                     "开头的行），或 auto（都试一遍，取编号最连贯的）")
+        ->type_name("规则");
+    split
+        ->add_option("--pattern", request.pattern,
+                     "自己的规则，代替 --rule：一个正则表达式（PCRE2），与每行相配；其第一组是"
+                     "章节的编号")
+        ->type_name("正则");
+    split->add_flag("--list", request.list,
+                    "只列出找到的章节、未取的像标题的行、编号的问题和将写出的文件，什么都不写");
+    split->add_option("--chapters", request.chapters, "每个文件放几章（默认一章一个文件）")
+        ->type_name("章数");
+    split
+        ->add_option("--size", request.kilobytes,
+                     "代替 --chapters：每个文件大约多少 KB，在章节之间切开")
+        ->type_name("KB");
+    split->add_flag("--pad", request.pad, "编号前补零，使文件按顺序排列：书名_001.txt");
     split->add_option("FILE", request.books, "书")->type_name("文件")->required()->expected(1);
 
     CLI::App* replace = command(app, "replace", "在每本书中替换一段文字的所有出现。");
@@ -375,7 +403,45 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
             return usageError(console, "--out 所指的文件夹不存在：" + request.folder);
         }
         const Numbering numbering = request.prefix ? Numbering::Prefix : Numbering::Suffix;
-        return splitCommand(books->front(), name, numbering, *folder, from, console);
+        SplitOptions options;
+        if (request.pattern && !request.rule.empty()) {
+            return usageError(console, "--rule 和 --pattern 只能用一个");
+        }
+        if (request.chapters && request.kilobytes) {
+            return usageError(console, "--chapters 和 --size 只能用一个");
+        }
+        if ((request.chapters && *request.chapters <= 0) ||
+            (request.kilobytes && *request.kilobytes <= 0)) {
+            return usageError(console, "--chapters 和 --size 要大于 0");
+        }
+        if (request.pattern) {
+            std::string error;
+            if (!HeadingRule::custom(*request.pattern, error)) {
+                return usageError(console, "--pattern " + error);
+            }
+            options.rule = HeadingRule::Kind::Custom;
+            options.pattern = *request.pattern;
+        } else if (request.rule == "auto") {
+            options.automatic = true;
+        } else if (!request.rule.empty()) {
+            const auto kind = HeadingRule::named(request.rule);
+            if (!kind) {
+                return usageError(console, "没有这种规则：" + request.rule +
+                                               "（可用的有 specified、chapters、volumes、special、"
+                                               "english、numbered、auto）");
+            }
+            options.rule = *kind;
+        }
+        if (request.chapters) {
+            options.grouping = SplitOptions::Grouping::Chapters;
+            options.groupSize = *request.chapters;
+        } else if (request.kilobytes) {
+            options.grouping = SplitOptions::Grouping::Kilobytes;
+            options.groupSize = *request.kilobytes;
+        }
+        options.padNumbers = request.pad;
+        return splitCommand(books->front(), name, numbering, *folder, from, console, options,
+                            request.list);
     }
     // Each text is given once: typed, or from a file.
     for (auto [typedOption, fileOption, parsed] :

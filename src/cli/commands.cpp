@@ -1,15 +1,19 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "books/book_encoding.h"
+#include "books/chapters.h"
 #include "books/convert.h"
 #include "books/encoding_labels.h"
+#include "books/file_name.h"
 #include "books/merge.h"
 #include "books/rename.h"
 #include "books/replace.h"
+#include "cli/help_text.h"
 #include "cli/progress_line.h"
 #include "core/code_page.h"
 #include "core/encoding_detector.h"
@@ -35,8 +39,7 @@ bool actsOnTerminal(char32_t point) {
 // A path as the report shows it: each such character is written as its
 // escape, so each book stays one line, shows the right way round, and no
 // name can move the terminal's cursor.
-std::string shown(const ByteText& path) {
-    const std::string utf8 = codePageToUtf8Shown(path);  // well formed
+std::string escaped(std::string_view utf8) {
     std::string line;
     line.reserve(utf8.size());
     constexpr std::string_view Hex = "0123456789abcdef";
@@ -64,6 +67,10 @@ std::string shown(const ByteText& path) {
         at += length;
     }
     return line;
+}
+
+std::string shown(const ByteText& path) {
+    return escaped(codePageToUtf8Shown(path));  // well formed
 }
 
 // A book's path, and its encoding where that is not GBK.
@@ -200,8 +207,78 @@ int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
     return report.exitCode();
 }
 
+namespace {
+
+std::string sizeText(std::int64_t bytes) {
+    if (bytes < 1024) {
+        return std::to_string(bytes) + " B";
+    }
+    const std::int64_t tenths = (bytes * 10 + 512) / 1024;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " KB";
+}
+
+std::string ruleLabel(HeadingRule::Kind kind) {
+    return std::string(HeadingRule::make(kind).label());
+}
+
+std::string padded(std::string text, std::size_t width) {
+    const std::size_t columns = terminalColumns(text);
+    return columns < width ? std::string(width - columns, ' ') + text : text;
+}
+
+// The chapters the split would find, the lines it would not take, what to
+// look at, and the pieces it would write; nothing is written.
+void printPlan(const ChapterPlan& plan, const std::function<ByteText(std::int64_t)>& piece,
+               std::ostream& out) {
+    out << "规则：" << ruleLabel(plan.rule);
+    if (!plan.scores.empty()) {
+        out << "（自动选出；";
+        for (std::size_t i = 0; i < plan.scores.size(); ++i) {
+            const RuleScore& score = plan.scores[i];
+            out << (i == 0 ? "" : "，") << ruleLabel(score.rule) << " " << score.headings
+                << " 处、顺 " << score.inSequence << "、乱 " << score.outOfSequence;
+        }
+        out << "）";
+    }
+    out << "\n\n章节 " << plan.chapters.size() << " 个：\n";
+    out << "    编号    行号      大小  标题\n";
+    for (const Chapter& chapter : plan.chapters) {
+        out << padded(chapter.number ? std::to_string(*chapter.number) : "-", 8)
+            << padded(std::to_string(chapter.line), 8) << padded(sizeText(chapter.size), 10) << "  "
+            << (chapter.level == HeadingLevel::Volume ? "【卷】" : "") << escaped(chapter.heading)
+            << "\n";
+    }
+    if (plan.rejectedCount > 0) {
+        out << "\n像标题而未取的行 " << plan.rejectedCount << " 行：\n";
+        for (const RejectedLine& line : plan.rejected) {
+            out << "  第 " << line.line << " 行：" << escaped(line.text) << "（" << line.reason
+                << "）\n";
+        }
+        if (plan.rejectedCount > static_cast<std::int64_t>(plan.rejected.size())) {
+            out << "  ……另有 "
+                << plan.rejectedCount - static_cast<std::int64_t>(plan.rejected.size()) << " 行\n";
+        }
+    }
+    if (!plan.warnings.empty()) {
+        out << "\n请留意 " << plan.warnings.size() << " 处：\n";
+        for (const ChapterWarning& warning : plan.warnings) {
+            out << "  第 " << warning.line << " 行：" << escaped(warning.text) << "\n";
+        }
+    }
+    const auto pieces = static_cast<std::int64_t>(plan.boundaries.size()) - 1;
+    out << "\n将写出 " << pieces << " 个文件：\n";
+    for (std::int64_t n = 1; n <= pieces; ++n) {
+        const auto index = static_cast<std::size_t>(n);
+        out << "  " << shown(piece(n)) << "  "
+            << sizeText(plan.boundaries[index] - plan.boundaries[index - 1]) << "\n";
+    }
+}
+
+}  // namespace
+
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
-                 const ByteText& folder, std::optional<Encoding> from, const Console& console) {
+                 const ByteText& folder, std::optional<Encoding> from, const Console& console,
+                 const SplitOptions& options, bool list) {
     BatchReport report(console, 1);
     ByteText pieceName;
     if (name) {
@@ -214,7 +291,24 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         }
         pieceName = title.name;
     }
-    const SplitResult result = splitBook(book, pieceName, numbering, folder, from);
+    if (list) {
+        const ChapterPlan plan = planSplit(book, options, from);
+        if (plan.failure) {
+            for (const ChapterWarning& why : plan.warnings) {
+                console.err << "juanzhi-cli: " << why.text << "\n";
+            }
+            report.failed({*plan.failure});
+            return report.exitCode();
+        }
+        const ByteText mended = mendFileName(pieceName);
+        const auto pieces = static_cast<std::int64_t>(plan.boundaries.size()) - 1;
+        const int width = options.padNumbers ? paddedWidth(pieces) : 0;
+        printPlan(
+            plan, [&](std::int64_t n) { return piecePath(folder, mended, n, numbering, width); },
+            console.out);
+        return report.exitCode();
+    }
+    const SplitResult result = splitBook(book, pieceName, numbering, folder, from, options);
     report.advance();
     if (result.pieceCount > 0) {
         const std::int64_t count = result.pieceCount;

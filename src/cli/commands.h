@@ -36,9 +36,12 @@ int renameCommand(const std::vector<ByteText>& books, std::optional<Encoding> fr
 int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
                  std::optional<Encoding> encoding, std::optional<Encoding> from,
                  const Console& console);
-// Without a name, the pieces are named after the book's title.
+// Without a name, the pieces are named after the book's title. With
+// `list`, it only says what it would write: the chapters, the lines that
+// looked like headings but were not taken, what to look at, the pieces.
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
-                 const ByteText& folder, std::optional<Encoding> from, const Console& console);
+                 const ByteText& folder, std::optional<Encoding> from, const Console& console,
+                 const SplitOptions& options = {}, bool list = false);
 int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
                    const ByteText& replacement, std::optional<Encoding> from,
                    const Console& console);

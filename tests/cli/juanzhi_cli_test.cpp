@@ -228,6 +228,44 @@ TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
     EXPECT_EQ(untitled.err, "untitled.txt: 第一行中找不到书名\n");
 }
 
+// The preview lists what a split would do and writes nothing; the rule,
+// the pattern and the grouping reach the split.
+TEST(JuanzhiCli, PreviewsASplitAndCutsByTheRuleChosen) {
+    const TempFolder folder;
+    std::string text = "《雪中行》\r\n";
+    const std::string body = "　　天色已晚，少年入山。山中有一老人，名叫白石。\r\n";
+    for (const char* heading :
+         {"第一回 出发", "第一回就写得很好，我很喜欢。", "第二回 入山", "第四回 下山"}) {
+        text += std::string(heading) + "\r\n" + body + body;
+    }
+    folder.write("book.txt", gbkBytes(text));
+
+    const ProgramRun list = runCli(folder, {"split", "--list", "--rule", "auto", "book.txt"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    for (const std::string expected :
+         {"规则：章节回（自动选出", "第 5 行：第一回就写得很好，我很喜欢。（以句号等结尾，像句子）",
+          "第 11 行：第 2 章之后是第 4 章：第四回 下山", "将写出 3 个文件：", "雪中行_3.txt"}) {
+        EXPECT_NE(list.out.find(expected), std::string::npos) << expected << "\n" << list.out;
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"book.txt"});
+
+    const ProgramRun cut =
+        runCli(folder, {"split", "--pattern", "^第(.)回 ", "--chapters", "2", "--pad", "book.txt"});
+    EXPECT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{"book.txt", "雪中行_1.txt", "雪中行_2.txt"}));
+    EXPECT_EQ(readAll(folder.file("雪中行_1.txt")) + readAll(folder.file("雪中行_2.txt")),
+              gbkBytes(text));
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"split", "--pattern", "(第", "book.txt"},
+          {"split", "--rule", "chapter", "book.txt"},
+          {"split", "--chapters", "2", "--size", "10", "book.txt"},
+          {"split", "--chapters", "0", "book.txt"}}) {
+        EXPECT_EQ(runCli(folder, wrong).exitCode, 2) << wrong[1];
+    }
+}
+
 TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
     const TempFolder folder;
     folder.write("a.txt", gbkBytes("风雪\r\n夜归人，风雪\r\n夜"));
