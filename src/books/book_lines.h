@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "books/heading.h"
+#include "books/heading_rule.h"
 #include "core/block_size.h"
+#include "core/byte_text.h"
 #include "core/character_rule.h"
 #include "core/encoding.h"
 #include "core/platform.h"
@@ -41,6 +44,53 @@ class LineReader {
         return converted ? std::optional(withoutReturn(std::string(converted->bytes())))
                          : std::nullopt;
     }
+    // What the heading rules look at first: cheap on a book in GBK, where
+    // only the first character is read; a book in another encoding has the
+    // line put into UTF-8.
+    // `holdsStart`: whether the line holds "第", as isHeading found.
+    LineStart lineStart(std::string_view line, bool holdsStart) const {
+        if (!native_) {
+            if (rule_.charset() == Charset::Utf8) {
+                return lineStartOf(line.substr(0, rule_.textLengthBeforeStop(line)));
+            }
+            const auto utf8 = utf8Text(line);
+            return utf8 ? lineStartOf(*utf8) : LineStart{};
+        }
+        const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
+        LineStart start;
+        start.holdsChapterStart = holdsStart;
+        bool bracket = false;
+        for (std::size_t at = 0; at < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[at]);
+            char32_t c = lead;
+            if (lead >= 0x80) {
+                c = U'\xFFFD';
+                if (at + 1 < text.size()) {
+                    const unsigned pair = lead << 8 | static_cast<unsigned char>(text[at + 1]);
+                    const auto* found = std::lower_bound(
+                        std::begin(StartPairs), std::end(StartPairs), pair,
+                        [](const auto& entry, unsigned code) { return entry.first < code; });
+                    if (found != std::end(StartPairs) && found->first == pair) {
+                        c = found->second;
+                    }
+                }
+                at += 2;
+            } else {
+                ++at;
+            }
+            const bool blank = c == U' ' || c == U'\t' || c == U'\x3000';
+            const bool opening = c == U'【' || c == U'［' || c == U'〔' || c == U'（' ||
+                                 c == U'「' || c == U'『' || c == U'[' || c == U'(';
+            if (blank || (opening && !bracket)) {
+                bracket = bracket || opening;
+                continue;
+            }
+            start.first = c;
+            break;
+        }
+        return start;
+    }
+
     // The same line's text in UTF-8.
     std::optional<std::string> utf8Text(std::string_view line) const {
         const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
@@ -129,11 +179,14 @@ class LineReader {
         }
     }
 
-    bool isHeading(std::string_view line) const {
+    // Whether a line is a heading by the specified rule, and whether it
+    // holds "第" at all.
+    bool isHeading(std::string_view line, bool& holdsStart) const {
         if (native_) {
-            return isChapterHeading(line);
+            return isChapterHeading(line, holdsStart);
         }
         const auto gbk = inGbk(line);
+        holdsStart = gbk.has_value();
         return gbk && isChapterHeading(*gbk);
     }
 
@@ -153,6 +206,19 @@ class LineReader {
     }
 
   private:
+    // The GBK pairs of the characters a heading may start with, in order.
+    static constexpr std::pair<unsigned, char32_t> StartPairs[] = {
+        {0xA1A1, U'\x3000'}, {0xA1B2, U'〔'}, {0xA1B8, U'「'}, {0xA1BA, U'『'}, {0xA1BE, U'【'},
+        {0xA3A8, U'（'},     {0xA3B0, U'０'}, {0xA3B1, U'１'}, {0xA3B2, U'２'}, {0xA3B3, U'３'},
+        {0xA3B4, U'４'},     {0xA3B5, U'５'}, {0xA3B6, U'６'}, {0xA3B7, U'７'}, {0xA3B8, U'８'},
+        {0xA3B9, U'９'},     {0xA3DB, U'［'}, {0xA996, U'〇'}, {0xB0CB, U'八'}, {0xB0D9, U'百'},
+        {0xB4F3, U'大'},     {0xB5DA, U'第'}, {0xB6FE, U'二'}, {0xB7AC, U'番'}, {0xBAF3, U'后'},
+        {0xBD4B, U'終'},     {0xBEC5, U'九'}, {0xC1BD, U'两'}, {0xC1E3, U'零'}, {0xC1F9, U'六'},
+        {0xC6DF, U'七'},     {0xC7A7, U'千'}, {0xC7B0, U'前'}, {0xC8FD, U'三'}, {0xCAAE, U'十'},
+        {0xCBC4, U'四'},     {0xCDE2, U'外'}, {0xCDEA, U'完'}, {0xCEB2, U'尾'}, {0xCEE5, U'五'},
+        {0xD0A8, U'楔'},     {0xD0F2, U'序'}, {0xD2BB, U'一'}, {0xD2FD, U'引'}, {0xD6D5, U'终'},
+        {0xE1E1, U'後'}};
+
     // A line of a CR LF book ends in its CR.
     static std::string withoutReturn(std::string text) {
         if (!text.empty() && text.back() == '\r') {
@@ -168,13 +234,14 @@ class LineReader {
 
 // One line of a book as the scan meets it.
 struct ScannedLine {
-    std::string_view bytes;         // in the book's encoding, without its line feed; for a line
-                                    // longer than a block, only its last part
-    bool whole = true;              // `bytes` is all of the line
-    bool specifiedHeading = false;  // a heading by the specified rule
-    std::int64_t offset = 0;        // where it starts in the book
-    std::int64_t gbkOffset = 0;     // the same, counted as GBK bytes of the text
-    std::int64_t number = 0;        // from 1
+    std::string_view bytes;          // in the book's encoding, without its line feed; for a line
+                                     // longer than a block, only its last part
+    bool whole = true;               // `bytes` is all of the line
+    bool specifiedHeading = false;   // a heading by the specified rule
+    bool holdsChapterStart = false;  // it holds "第" (for a whole line)
+    std::int64_t offset = 0;         // where it starts in the book
+    std::int64_t gbkOffset = 0;      // the same, counted as GBK bytes of the text
+    std::int64_t number = 0;         // from 1
 };
 
 // Walks the book's lines after its byte-order mark (`start` bytes) and
@@ -200,7 +267,7 @@ std::optional<std::int64_t> scanLines(const platform::OsFile& book, const LineRe
         line.bytes = rest;
         line.whole = !longLine;
         if (!longLine) {
-            line.specifiedHeading = lines.isHeading(rest);
+            line.specifiedHeading = lines.isHeading(rest, line.holdsChapterStart);
         } else {
             lines.addPart(*longLine, rest, foldedGbk);
             line.specifiedHeading = longLine->isHeading();

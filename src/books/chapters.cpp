@@ -196,6 +196,7 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
 
     const LineReader lines(encoding.charset);
     const auto size = scanLines(book, lines, start, [&](const ScannedLine& line) {
+        std::optional<LineStart> lineStart;
         std::optional<std::optional<std::string>> gbk;
         std::optional<std::optional<std::string>> utf8;
         const bool judged = line.whole && line.bytes.size() <= MaxJudgedBytes;
@@ -204,11 +205,16 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
             if (specified ? !line.specifiedHeading : !judged) {
                 continue;
             }
+            if (!specified) {
+                if (!lineStart) {
+                    lineStart = lines.lineStart(line.bytes, line.holdsChapterStart);
+                }
+                if (!found.rule.mayBeHeading(*lineStart, keepTexts)) {
+                    continue;
+                }
+            }
             if (!gbk) {
                 gbk = judged ? lines.gbkText(line.bytes) : std::optional<std::string>();
-            }
-            if (!specified && (!*gbk || !found.rule.mayBeHeading(**gbk))) {
-                continue;
             }
             if (!utf8 && (numbersWanted || !specified)) {
                 utf8 = judged ? lines.utf8Text(line.bytes) : std::optional<std::string>();
@@ -218,7 +224,7 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
                 verdict.kind = HeadingVerdict::Kind::Heading;
             } else if (specified && (!*utf8 || !*gbk)) {
                 verdict.kind = HeadingVerdict::Kind::Heading;  // a long line: no number read
-            } else if (!*utf8) {
+            } else if (!*utf8 || !*gbk) {
                 continue;
             } else {
                 verdict = found.rule.judge(**utf8, **gbk);

@@ -31,9 +31,15 @@ void findFirst(std::string_view text, std::size_t offset, std::string_view marke
 }  // namespace
 
 bool isChapterHeading(std::string_view line) {
+    bool holdsStart = false;
+    return isChapterHeading(line, holdsStart);
+}
+
+bool isChapterHeading(std::string_view line, bool& holdsStart) {
     const std::string_view text = line.substr(0, textLengthBeforeStop(line));
     const std::size_t chapterStart = findBytes(text, ChapterStart);
-    if (chapterStart == NotFound) {
+    holdsStart = chapterStart != NotFound;
+    if (!holdsStart) {
         return false;  // most lines: the rest need not be looked for
     }
     return withinWindow(chapterStart, findBytes(text, ChapterEnd)) ||

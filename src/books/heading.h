@@ -10,6 +10,8 @@ namespace juanzhi {
 // break or at its first stop byte. Markers count only where a character
 // starts. The line is in GBK (or GB18030, which agrees with it on these).
 bool isChapterHeading(std::string_view line);
+// The same, telling too whether the line holds "第" at all.
+bool isChapterHeading(std::string_view line, bool& holdsStart);
 
 // What is known of a line so far: where its first "第", "章" and "节" stand
 // (counted from the line's start), found part by part, so that a line of any

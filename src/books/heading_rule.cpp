@@ -207,40 +207,47 @@ bool endsAsSentence(std::string_view line) {
     return false;
 }
 
-// GBK lead bytes of the characters a heading of each rule may start with,
-// after blanks and an opening bracket.
-bool startsLike(std::string_view gbkLine, Kind kind) {
-    std::size_t at = 0;
-    while (at < gbkLine.size() && (gbkLine[at] == ' ' || gbkLine[at] == '\t')) {
-        ++at;
-    }
-    // The ideographic space and the opening brackets, in GBK.
-    for (int round = 0; round < 3 && at + 1 < gbkLine.size(); ++round) {
-        const std::string_view two = gbkLine.substr(at, 2);
-        if (two == "\xA1\xA1" || two == "\xA1\xBE" || two == "\xA3\xDB" || two == "\xA3\xA8" ||
-            two == "\xA1\xB8" || two == "\xA1\xBA" || two == "\xA1\xB2") {
-            at += 2;
-        } else if (gbkLine[at] == '[' || gbkLine[at] == '(') {
-            ++at;
-        } else {
-            break;
-        }
-    }
-    if (at >= gbkLine.size()) {
-        return false;
-    }
-    const auto first = static_cast<unsigned char>(gbkLine[at]);
-    switch (kind) {
-        case Kind::English:
-            return first == 'C' || first == 'c';
-        case Kind::Numbered:
-            return (first >= '0' && first <= '9') || first >= 0x80;
-        default:
-            return first >= 0x80;  // a Chinese word
-    }
+constexpr std::u32string_view SpecialStarts = U"楔序引前尾后後终終大完番外";
+constexpr std::u32string_view NumeralStarts = U"零〇一二两三四五六七八九十百千０１２３４５６７８９";
+constexpr std::u32string_view OpeningBrackets = U"【［〔（「『[(";
+
+bool isBlank(char32_t c) {
+    return c == U' ' || c == U'\t' || c == U'\x3000';
+}
+
+bool isDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
 }
 
 }  // namespace
+
+LineStart lineStartOf(std::string_view utf8) {
+    LineStart start;
+    start.holdsChapterStart = utf8.find("第") != std::string_view::npos;
+    bool bracket = false;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t i = 1; i < length && at + i < utf8.size(); ++i) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        }
+        at += length;
+        if (isBlank(c) || (!bracket && OpeningBrackets.find(c) != std::u32string_view::npos)) {
+            bracket = bracket || !isBlank(c);
+            continue;
+        }
+        start.first = mayStartHeading(c) ? c : U'\xFFFD';
+        break;
+    }
+    return start;
+}
+
+bool mayStartHeading(char32_t c) {
+    return c < 0x80 || c == U'第' || SpecialStarts.find(c) != std::u32string_view::npos ||
+           NumeralStarts.find(c) != std::u32string_view::npos ||
+           OpeningBrackets.find(c) != std::u32string_view::npos || c == U'\x3000';
+}
 
 HeadingRule::HeadingRule(Kind kind, std::unique_ptr<Pattern> pattern,
                          std::unique_ptr<Pattern> loose)
@@ -302,19 +309,26 @@ std::string_view HeadingRule::example() const {
     return textOf(kind_).example;
 }
 
-bool HeadingRule::mayBeHeading(std::string_view gbkLine) const {
+bool HeadingRule::mayBeHeading(const LineStart& start, bool nearMisses) const {
+    const char32_t c = start.first;
     switch (kind_) {
         case Kind::Specified:
-        case Kind::Volumes:
-            return findBytes(gbkLine, ChapterStart) != std::string_view::npos;
+            return start.holdsChapterStart;
         case Kind::Chapters:
-            return findBytes(gbkLine, ChapterStart) != std::string_view::npos ||
-                   (gbkLine.size() <= 4 * MaxHeadingCharacters && startsLike(gbkLine, kind_));
+            return c == U'第' || SpecialStarts.find(c) != std::u32string_view::npos ||
+                   (nearMisses && start.holdsChapterStart);
+        case Kind::Volumes:
+            return c == U'第' || (nearMisses && start.holdsChapterStart);
+        case Kind::Special:
+            return SpecialStarts.find(c) != std::u32string_view::npos;
+        case Kind::English:
+            return c == U'C' || c == U'c';
+        case Kind::Numbered:
+            return isDigit(c) || NumeralStarts.find(c) != std::u32string_view::npos;
         case Kind::Custom:
             return true;
-        default:
-            return gbkLine.size() <= 4 * MaxHeadingCharacters && startsLike(gbkLine, kind_);
     }
+    return true;
 }
 
 HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gbkLine) const {

@@ -28,6 +28,21 @@ inline constexpr std::size_t MaxHeadingCharacters = 40;
 
 class Pattern;
 
+// What the rules look at first, before a line is put into UTF-8 and judged
+// (most lines of a book are no heading): its first character after blanks
+// and an opening bracket, and whether it holds "第" anywhere.
+struct LineStart {
+    char32_t first = 0;  // 0 for an empty line; U+FFFD for a character no rule starts with
+    bool holdsChapterStart = false;
+};
+
+// The same, read from a line in UTF-8.
+LineStart lineStartOf(std::string_view utf8);
+
+// Whether a character is one some rule's heading may start with, so that
+// the start of a line in another encoding need only be read so far.
+bool mayStartHeading(char32_t c);
+
 // One way of telling chapter headings: the specified rule ("第" followed
 // within 19 bytes by "章" or "节", judged on the line's GBK bytes), a
 // built-in rule, or the user's own regular expression. Lines are given in
@@ -57,10 +72,10 @@ class HeadingRule {
     std::string_view label() const;
     std::string_view example() const;
 
-    // Whether a line in GBK might be a heading for this rule, looked at
-    // cheaply before the line is put into UTF-8 and judged: most lines
-    // of a book are not.
-    bool mayBeHeading(std::string_view gbkLine) const;
+    // Whether a line that starts so may be a heading for this rule; with
+    // `nearMisses`, also whether it may be a sentence that holds the
+    // rule's marks.
+    bool mayBeHeading(const LineStart& start, bool nearMisses) const;
     // `gbkLine` is the same line in GBK, which the specified rule judges.
     HeadingVerdict judge(std::string_view utf8Line, std::string_view gbkLine) const;
 

@@ -89,7 +89,8 @@ TEST(HeadingRules, TellHeadingsFromSentencesThatHoldTheirMarks) {
     for (const RuleCase& c : cases) {
         const HeadingRule rule = HeadingRule::make(c.rule);
         const std::string gbk = gbkBytes(c.line);
-        ASSERT_TRUE(rule.mayBeHeading(gbk) || c.verdict == Verdict::NotHeading)
+        ASSERT_TRUE(rule.mayBeHeading(lineStartOf(c.line), true) ||
+                    c.verdict == Verdict::NotHeading)
             << rule.name() << ": " << c.line;
         const HeadingVerdict verdict = rule.judge(c.line, gbk);
         EXPECT_EQ(verdict.kind, c.verdict) << rule.name() << ": " << c.line;
@@ -254,10 +255,14 @@ TEST_F(Chapters, PaddedNumbersSortAsThePiecesRun) {
 }
 
 TEST_F(Chapters, EveryEncodingGivesTheSameChapters) {
-    const std::string text = book({"第一回　灵根", "第二回　悟彻", "楔子", "第三回　四海"});
+    const std::string text = book({"第一回　灵根", "　　【第二回】　悟彻", "楔子", "（第三回）四海",
+                                   "她说第二节课不上了。", "第四卷 终"},
+                                  "　　老人笑道：你来了。\r\n");
     SplitOptions options;
     options.rule = Kind::Chapters;
     const ChapterPlan inGbk = plan(text, options);
+    ASSERT_EQ(inGbk.chapters.size(), 5u);
+    EXPECT_EQ(inGbk.rejectedCount, 1);
     for (const Encoding encoding :
          {Encoding{Charset::Utf8, true}, Encoding{Charset::Utf16Le, true},
           Encoding{Charset::Utf16Be, true}, Encoding{Charset::Utf8, false}}) {
@@ -269,6 +274,7 @@ TEST_F(Chapters, EveryEncodingGivesTheSameChapters) {
             EXPECT_EQ(other.chapters[i].heading, inGbk.chapters[i].heading);
             EXPECT_EQ(other.chapters[i].number, inGbk.chapters[i].number);
         }
+        EXPECT_EQ(other.rejectedCount, inGbk.rejectedCount);
     }
 }
 
