@@ -6,10 +6,12 @@
 
 #include <memory>
 
+#include "books/file_name.h"
 #include "books/rename.h"
 #include "books/split.h"
 #include "books/title.h"
 #include "core/path.h"
+#include "ui/chapter_preview.h"
 #include "ui/failure_report.h"
 #include "ui/output_folder.h"
 #include "ui/page_button.h"
@@ -32,6 +34,7 @@ constexpr Place Numbering{"分组框7", 32, 111, 120, 80};
 constexpr Place Suffix{"单选框1", 20, 18, 80, 24};
 constexpr Place Prefix{"单选框2", 20, 43, 80, 24};
 constexpr Place Split{"超级按钮13", 47, 204, 80, 24};
+constexpr Place Preview{"章节预览按钮", 130, 204, 24, 24};
 constexpr Place Panel{"分组框6", 32, 238, 120, 80};
 // In the panel:
 constexpr Place State{"透明标签19", 16, 16, 88, 32};
@@ -52,15 +55,36 @@ SplitPage::SplitPage(QWidget* page, PageServices services, QObject* parent)
         makeChoice<QRadioButton>(numbering, layout::Prefix, QStringLiteral("数字前缀"), false);
     splitButton_ = makePageButton(page, layout::Split, QStringLiteral("分 割"),
                                   QStringLiteral("在每个章节标题处把书分割为几个文件"));
+    previewButton_ =
+        makePageButton(page, layout::Preview, QStringLiteral("…"),
+                       QStringLiteral("先看看会分出哪些章节，并选择找标题的规则和分法"));
     panel_ = makeStatusPanel(page, layout::Panel, layout::State);
 
     connect(importButton, &QPushButton::clicked, this, &SplitPage::importSingleFile);
     connect(splitButton_, &QPushButton::clicked, this, &SplitPage::splitFirstBook);
+    connect(previewButton_, &QPushButton::clicked, this, &SplitPage::previewChapters);
 }
 
 void SplitPage::reset() {
     BookPage::reset();
     nameBox_->clear();
+    options_ = {};
+}
+
+void SplitPage::previewChapters() {
+    if (list().itemCount() == 0) {
+        showMessage(QStringLiteral("请导入txt格式文件"), QStringLiteral("错误"));
+        return;
+    }
+    const auto name = typedText(nameBox_->text());
+    auto* preview =
+        new ChapterPreview(list().itemText(0, WorkList::FullPathColumn), list().itemEncoding(0),
+                           outputFolder(), mendFileName(name.value_or(ByteText())),
+                           prefixButton_->isChecked() ? Numbering::Prefix : Numbering::Suffix,
+                           options_, widget()->window());
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &QDialog::accepted, this, [this, preview] { options_ = preview->options(); });
+    preview->open();
 }
 
 void SplitPage::importSingleFile() {
@@ -122,9 +146,9 @@ void SplitPage::splitFirstBook() {
     runBatch(
         splitButton_,
         [book, name = *name, numbering, folder = outputFolder(), result,
-         told = list().itemEncoding(0)](BatchProgress&) {
+         told = list().itemEncoding(0), options = options_](BatchProgress&) {
             // One book is cut whole or not at all: it is not stopped part way.
-            *result = splitBook(book, name, numbering, folder, told);
+            *result = splitBook(book, name, numbering, folder, told, options);
         },
         [result, finish] {
             QString summary;

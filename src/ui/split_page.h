@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/chapters.h"
 #include "ui/book_page.h"
 
 class QLineEdit;
@@ -22,6 +23,10 @@ class SplitPage : public BookPage {
     void importSingleFile();
     // The split button.
     void splitFirstBook();
+    // The small button beside it: the chapters the split would find, with
+    // the rule and the grouping to choose; 确定 keeps them for the split.
+    void previewChapters();
+    const SplitOptions& options() const { return options_; }
 
   private:
     // Lists the book and proposes its title; false for a name the code
@@ -32,6 +37,8 @@ class SplitPage : public BookPage {
     QRadioButton* suffixButton_ = nullptr;
     QRadioButton* prefixButton_ = nullptr;
     PageButton* splitButton_ = nullptr;
+    PageButton* previewButton_ = nullptr;
+    SplitOptions options_;  // the specified split until the preview says otherwise
 };
 
 }  // namespace juanzhi::ui

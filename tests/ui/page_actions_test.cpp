@@ -2,21 +2,26 @@
 // imported through the (scripted) dialogs, the real action buttons are
 // clicked, and the labels, rows, files and messages are read back.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <filesystem>
 #include <memory>
 
 #include "books/failure.h"
+#include "books/heading_rule.h"
 #include "core/code_page.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
+#include "ui/chapter_preview.h"
 #include "ui/failure_report.h"
 #include "ui/fake_dialogs.h"
 #include "ui/look.h"
@@ -203,6 +208,40 @@ class PageActionsTest : public QObject {
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("书名"));
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
         QCOMPARE(finishText(), QStringLiteral("已分割为 2 个文件：1_书名.txt 至 2_书名.txt。"));
+    }
+
+    // The chapters of a classic novel, which the specified rule misses: the
+    // preview shows them once the rule is chosen, and 分割 then cuts there.
+    void thePreviewChoosesTheRuleTheSplitCutsBy() {
+        showSplitPage();
+        const std::string body = "\r\n　　天色已晚，少年入山。山中有一老人，名叫白石。\r\n";
+        const std::string text = "《西游》\r\n第一回　灵根育孕源流出" + body +
+                                 "第二回　悟彻菩提真妙理" + body + "第四回　官封弼马心何足" + body;
+        dialogs_.fileAnswers.push_back(book("book.txt", text));
+        click("超级按钮12");
+        click("章节预览按钮");
+        auto* preview = window_->findChild<juanzhi::ui::ChapterPreview*>();
+        QVERIFY(preview != nullptr && preview->isVisible());
+        auto* chapters = findControl<QTableWidget>(*preview, "章节");
+        QCOMPARE(chapters->rowCount(), 0);  // 第…章/节 finds none
+
+        auto* rule = findControl<QComboBox>(*preview, "规则");
+        rule->setCurrentIndex(
+            rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
+        QCOMPARE(chapters->rowCount(), 3);
+        QCOMPARE(chapters->item(2, 3)->text(), QStringLiteral("第四回　官封弼马心何足"));
+        QVERIFY(findControl<QLabel>(*preview, "摘要")
+                    ->text()
+                    .startsWith(QStringLiteral(
+                        "找到 3 个章节，将写出 3 个文件：西游_1.txt 至 西游_3.txt")));
+        QVERIFY(findControl<QPlainTextEdit>(*preview, "提醒")
+                    ->toPlainText()
+                    .contains(QStringLiteral("第 2 章之后是第 4 章")));
+        preview->accept();
+
+        click("超级按钮13");
+        QCOMPARE(readAll(output_->file("西游_3.txt")), gbkBytes("第四回　官封弼马心何足" + body));
+        QVERIFY(!std::filesystem::exists(output_->file("西游_4.txt")));
     }
 
     // A UTF-8 book with its mark: its title read as UTF-8, its pieces in

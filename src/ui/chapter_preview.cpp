@@ -1,0 +1,222 @@
+#include "ui/chapter_preview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/path.h"
+#include "ui/screen_text.h"
+
+namespace juanzhi::ui {
+
+namespace {
+
+// The rule box's entries: each built-in rule, the automatic choice, and the
+// user's own pattern.
+constexpr int AutomaticEntry = -1;
+constexpr int CustomEntry = -2;
+
+QString sizeText(std::int64_t bytes) {
+    if (bytes < 1024) {
+        return QStringLiteral("%1 B").arg(bytes);
+    }
+    return QStringLiteral("%1 KB").arg(static_cast<double>(bytes) / 1024.0, 0, 'f', 1);
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+ChapterPreview::ChapterPreview(const ByteText& book, std::optional<Encoding> told,
+                               const ByteText& folder, const ByteText& pieceName,
+                               Numbering numbering, const SplitOptions& options, QWidget* parent)
+    : QDialog(parent),
+      book_(book),
+      told_(told),
+      folder_(folder),
+      pieceName_(pieceName),
+      numbering_(numbering) {
+    setObjectName(QStringLiteral("章节预览"));
+    setWindowTitle(QStringLiteral("章节预览 - %1").arg(shownText(fileNameOf(book))));
+    setWindowModality(Qt::WindowModal);
+    resize(560, 460);
+
+    rule_ = new QComboBox(this);
+    rule_->setObjectName(QStringLiteral("规则"));
+    for (const HeadingRule::Kind kind : HeadingRule::builtIn()) {
+        const HeadingRule made = HeadingRule::make(kind);
+        rule_->addItem(QStringLiteral("%1（如：%2）")
+                           .arg(QString::fromUtf8(made.label().data(),
+                                                  static_cast<qsizetype>(made.label().size())),
+                                QString::fromUtf8(made.example().data(),
+                                                  static_cast<qsizetype>(made.example().size()))),
+                       static_cast<int>(kind));
+    }
+    rule_->addItem(QStringLiteral("自动：各规则都试，取编号最连贯的"), AutomaticEntry);
+    rule_->addItem(QStringLiteral("自定义：正则表达式"), CustomEntry);
+    pattern_ = new QLineEdit(fromUtf8(options.pattern), this);
+    pattern_->setObjectName(QStringLiteral("正则"));
+    pattern_->setPlaceholderText(QStringLiteral("如 ^第(\\d+)章 ，第一组是编号"));
+
+    grouping_ = new QComboBox(this);
+    grouping_->setObjectName(QStringLiteral("分法"));
+    grouping_->addItem(QStringLiteral("每章一个文件"));
+    grouping_->addItem(QStringLiteral("每个文件几章"));
+    grouping_->addItem(QStringLiteral("每个文件约几 KB"));
+    groupSize_ = new QSpinBox(this);
+    groupSize_->setObjectName(QStringLiteral("数目"));
+    groupSize_->setRange(1, 1'000'000);
+    pad_ = new QCheckBox(QStringLiteral("编号前补零（书名_001.txt）"), this);
+    pad_->setObjectName(QStringLiteral("补零"));
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("摘要"));
+    summary_->setWordWrap(true);
+    chapters_ = new QTableWidget(0, 4, this);
+    chapters_->setObjectName(QStringLiteral("章节"));
+    chapters_->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("行号"),
+                                          QStringLiteral("大小"), QStringLiteral("标题")});
+    chapters_->verticalHeader()->hide();
+    chapters_->horizontalHeader()->setStretchLastSection(true);
+    chapters_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    chapters_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    notes_ = new QPlainTextEdit(this);
+    notes_->setObjectName(QStringLiteral("提醒"));
+    notes_->setReadOnly(true);
+    notes_->setMaximumHeight(110);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* choices = new QFormLayout;
+    auto* ruleRow = new QHBoxLayout;
+    ruleRow->addWidget(rule_, 2);
+    ruleRow->addWidget(pattern_, 1);
+    choices->addRow(QStringLiteral("规则："), ruleRow);
+    auto* groupRow = new QHBoxLayout;
+    groupRow->addWidget(grouping_);
+    groupRow->addWidget(groupSize_);
+    groupRow->addWidget(pad_);
+    groupRow->addStretch();
+    choices->addRow(QStringLiteral("分法："), groupRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(summary_);
+    layout->addWidget(chapters_, 1);
+    layout->addWidget(notes_);
+    layout->addWidget(buttons);
+
+    // The choices as the page had them.
+    const int ruleEntry = options.automatic ? AutomaticEntry
+                          : options.rule == HeadingRule::Kind::Custom
+                              ? CustomEntry
+                              : static_cast<int>(options.rule);
+    rule_->setCurrentIndex(std::max(0, rule_->findData(ruleEntry)));
+    grouping_->setCurrentIndex(static_cast<int>(options.grouping));
+    groupSize_->setValue(static_cast<int>(std::max<std::int64_t>(1, options.groupSize)));
+    pad_->setChecked(options.padNumbers);
+
+    showPlan();
+    connect(rule_, &QComboBox::currentIndexChanged, this, &ChapterPreview::showPlan);
+    connect(pattern_, &QLineEdit::editingFinished, this, &ChapterPreview::showPlan);
+    connect(grouping_, &QComboBox::currentIndexChanged, this, &ChapterPreview::showPlan);
+    connect(groupSize_, &QSpinBox::valueChanged, this, &ChapterPreview::showPlan);
+    connect(pad_, &QCheckBox::toggled, this, &ChapterPreview::showPlan);
+}
+
+SplitOptions ChapterPreview::options() const {
+    SplitOptions options;
+    const int entry = rule_->currentData().toInt();
+    options.automatic = entry == AutomaticEntry;
+    if (entry == CustomEntry) {
+        options.rule = HeadingRule::Kind::Custom;
+        const QByteArray pattern = pattern_->text().toUtf8();
+        options.pattern.assign(pattern.constData(), static_cast<std::size_t>(pattern.size()));
+    } else if (entry >= 0) {
+        options.rule = static_cast<HeadingRule::Kind>(entry);
+    }
+    options.grouping = static_cast<SplitOptions::Grouping>(grouping_->currentIndex());
+    options.groupSize = groupSize_->value();
+    options.padNumbers = pad_->isChecked();
+    return options;
+}
+
+void ChapterPreview::showPlan() {
+    pattern_->setVisible(rule_->currentData().toInt() == CustomEntry);
+    groupSize_->setEnabled(grouping_->currentIndex() != 0);
+    const SplitOptions chosen = options();
+    plan_ = planSplit(book_, chosen, told_);
+
+    chapters_->setRowCount(0);
+    QStringList notes;
+    if (plan_.failure) {
+        QString why = QString::fromUtf8(problemText(plan_.failure->problem));
+        for (const ChapterWarning& warning : plan_.warnings) {
+            why += QStringLiteral("\n") + fromUtf8(warning.text);
+        }
+        summary_->setText(why);
+        notes_->clear();
+        return;
+    }
+    const auto pieces = static_cast<std::int64_t>(plan_.boundaries.size()) - 1;
+    const int width = chosen.padNumbers ? paddedWidth(pieces) : 0;
+    QString summary =
+        QStringLiteral("找到 %1 个章节，将写出 %2 个文件：%3")
+            .arg(plan_.chapters.size())
+            .arg(pieces)
+            .arg(shownText(fileNameOf(piecePath(folder_, pieceName_, 1, numbering_, width))));
+    if (pieces > 1) {
+        summary += QStringLiteral(" 至 %1").arg(
+            shownText(fileNameOf(piecePath(folder_, pieceName_, pieces, numbering_, width))));
+    }
+    if (!plan_.scores.empty()) {
+        summary += QStringLiteral("。自动选出：%1")
+                       .arg(QString::fromUtf8(HeadingRule::make(plan_.rule).label().data()));
+    }
+    summary_->setText(summary);
+
+    chapters_->setRowCount(static_cast<int>(plan_.chapters.size()));
+    for (int row = 0; row < chapters_->rowCount(); ++row) {
+        const Chapter& chapter = plan_.chapters[static_cast<std::size_t>(row)];
+        const QString heading =
+            (chapter.level == HeadingLevel::Volume ? QStringLiteral("【卷】") : QString()) +
+            fromUtf8(chapter.heading);
+        const QStringList cells{chapter.number ? QString::number(*chapter.number) : QString(),
+                                QString::number(chapter.line), sizeText(chapter.size), heading};
+        for (int column = 0; column < cells.size(); ++column) {
+            chapters_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+    }
+    chapters_->resizeColumnsToContents();
+    for (const ChapterWarning& warning : plan_.warnings) {
+        notes << QStringLiteral("第 %1 行：%2").arg(warning.line).arg(fromUtf8(warning.text));
+    }
+    for (const RejectedLine& line : plan_.rejected) {
+        notes << QStringLiteral("第 %1 行不算标题（%2）：%3")
+                     .arg(line.line)
+                     .arg(fromUtf8(line.reason), fromUtf8(line.text));
+    }
+    if (plan_.rejectedCount > static_cast<std::int64_t>(plan_.rejected.size())) {
+        notes << QStringLiteral("……另有 %1 行不算标题")
+                     .arg(plan_.rejectedCount - static_cast<std::int64_t>(plan_.rejected.size()));
+    }
+    notes_->setPlainText(notes.isEmpty() ? QStringLiteral("编号连贯，没有要留意的地方。")
+                                         : notes.join(QLatin1Char('\n')));
+}
+
+}  // namespace juanzhi::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+#include "books/chapters.h"
+#include "books/split.h"
+#include "core/byte_text.h"
+#include "core/encoding.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTableWidget;
+
+namespace juanzhi::ui {
+
+// Shows what the split page would make of its book before anything is cut:
+// the rule that finds its headings (chosen, or tried automatically), the
+// chapters found with their numbers, lines and sizes, the lines that
+// looked like headings but were not taken, the gaps and repeats in the
+// numbering, and the pieces. 确定 keeps the choices for 分割.
+class ChapterPreview : public QDialog {
+    Q_OBJECT
+
+  public:
+    ChapterPreview(const ByteText& book, std::optional<Encoding> told, const ByteText& folder,
+                   const ByteText& pieceName, Numbering numbering, const SplitOptions& options,
+                   QWidget* parent);
+
+    SplitOptions options() const;
+    // What the preview shows now, for tests and readers of the code.
+    const ChapterPlan& plan() const { return plan_; }
+
+  private:
+    void showPlan();
+
+    ByteText book_;
+    std::optional<Encoding> told_;
+    ByteText folder_;
+    ByteText pieceName_;
+    Numbering numbering_;
+    ChapterPlan plan_;
+
+    QComboBox* rule_ = nullptr;
+    QLineEdit* pattern_ = nullptr;
+    QComboBox* grouping_ = nullptr;
+    QSpinBox* groupSize_ = nullptr;
+    QCheckBox* pad_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QTableWidget* chapters_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+};
+
+}  // namespace juanzhi::ui
