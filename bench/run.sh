@@ -6,6 +6,8 @@
 #   bash bench/run.sh batches [ARGS]  whole collections of thousands (batches.py)
 #   bash bench/run.sh growth [ARGS]   how time grows with the work, and its plot (growth.py)
 #   bash bench/run.sh detect [ARGS]   finding encodings, and detect against cat (detect.py)
+#   bash bench/run.sh headings [ARGS] the heading rules on real headings, and on 200 MB
+#                                     (heading_rules, split_rules.py)
 # ARGS go to the script: --rounds N, --only JOB[,JOB], --work DIR, ...
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,6 +27,11 @@ case ${1:-} in
   batches)
     shift
     "$python" "$root/bench/batches.py" --cli "$cli" "$@"
+    ;;
+  headings)
+    shift
+    "$build_dir/bench/heading_rules" "$root/bench/headings.txt"
+    "$python" "$root/bench/split_rules.py" --cli "$cli" "$@"
     ;;
   detect)
     shift

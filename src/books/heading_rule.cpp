@@ -87,6 +87,8 @@ using Kind = HeadingRule::Kind;
 #define NUMERAL \
     R"([0-9０-９零〇○一二两兩三四五六七八九十廿卅百千万萬壹贰貳叁參肆伍陆陸柒捌玖拾佰仟⼀⼆⼋⼗]+)"
 #define BLANKS R"([\s\x{3000}]*)"
+// 番外一, 番外12: a special heading may be numbered.
+#define SPECIAL_NUMBER R"([0-9０-９一二三四五六七八九十]*)"
 
 struct RuleText {
     Kind kind;
@@ -102,14 +104,14 @@ constexpr std::array<RuleText, 6> Rules{{
     {Kind::Chapters, "chapters", "章节回", "第一回　灵根育孕源流出　心性修持大道生",
      OPEN "(?:第" BLANKS "(" NUMERAL ")" BLANKS "(?:(?<volume>[卷部])|[章节節回集篇话話])"
           "|(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
-          "完本感言|番外|外传|外傳)(?:$|[\\s\\x{3000}:：·、]))",
+          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[\\s\\x{3000}:：·、]))",
      "第" BLANKS NUMERAL BLANKS "[章节節回集部篇话話卷]"},
     {Kind::Volumes, "volumes", "卷", "第一卷 潜龙",
      OPEN "第" BLANKS "(" NUMERAL ")" BLANKS "(?<volume>[卷部])",
      "第" BLANKS NUMERAL BLANKS "[卷部]"},
     {Kind::Special, "special", "楔子、序章、尾声等", "楔子",
      OPEN "(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
-          "完本感言|番外|外传|外傳)(?:$|[\\s\\x{3000}:：·、])",
+          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[\\s\\x{3000}:：·、])",
      ""},
     {Kind::English, "english", "Chapter N", "Chapter 12",
      OPEN "(?i:chapter)[\\s\\x{3000}]+([0-9]+|[IVXLCDMivxlcdm]+)\\b", ""},
@@ -196,6 +198,10 @@ std::size_t characters(std::string_view utf8) {
     }
     return count;
 }
+
+// A heading may hold a comma ("第十章 风起，云涌"), but a longer line that
+// does is a sentence.
+constexpr std::size_t LongestCommaHeading = 20;
 
 // Whether a line ends as a sentence does.
 bool endsAsSentence(std::string_view line) {
@@ -368,6 +374,10 @@ HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gb
     } else if (endsAsSentence(line)) {
         verdict.kind = HeadingVerdict::Kind::Rejected;
         verdict.reason = "以句号等结尾，像句子";
+    } else if (characters(line) > LongestCommaHeading &&
+               line.find("，") != std::string_view::npos) {
+        verdict.kind = HeadingVerdict::Kind::Rejected;
+        verdict.reason = "句中有逗号又长，像句子";
     }
     return verdict;
 }
