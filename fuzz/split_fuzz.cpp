@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "books/chapters.h"
 #include "books/split.h"
 #include "fuzz_support.h"
 
@@ -108,5 +109,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(folder.names().size() == 1 + static_cast<std::size_t>(result.pieceCount),
           "no file but the book and its pieces is left",
           {{"book", book}, {"files", joined(folder.names()), true}});
+
+    // By the rule chosen automatically, grouped as the first byte says:
+    // the pieces still join into the book, where the preview said.
+    juanzhi::SplitOptions options;
+    options.automatic = true;
+    const int grouping = size > 0 ? data[0] % 3 : 0;
+    options.grouping = static_cast<juanzhi::SplitOptions::Grouping>(grouping);
+    options.groupSize = grouping == 0 ? 1 : 2;
+    const juanzhi::ChapterPlan plan = juanzhi::planSplit(path, options);
+    const ScratchFolder chosen;
+    const juanzhi::SplitResult grouped = juanzhi::splitBook(
+        path, juanzhi::ByteText("p"), juanzhi::Numbering::Suffix, chosen.path(), {}, options);
+    check(!plan.failure && grouped.failures.empty(), "a book is split by any rule",
+          {{"book", book}});
+    std::string rejoined;
+    std::vector<std::size_t> cuts;
+    for (std::int64_t n = 1; n <= grouped.pieceCount; ++n) {
+        cuts.push_back(rejoined.size());
+        rejoined += chosen.read("p_" + std::to_string(n) + ".txt");
+    }
+    cuts.push_back(rejoined.size());
+    check(rejoined == book, "the pieces by any rule joined in order are the book",
+          {{"book", book}, {"joined", rejoined}});
+    std::vector<std::size_t> previewed;
+    for (const std::int64_t at : plan.boundaries) {
+        previewed.push_back(static_cast<std::size_t>(at));
+    }
+    check(joined(previewed) == joined(cuts), "the pieces are those the preview shows",
+          {{"book", book},
+           {"preview (decimal)", joined(previewed), true},
+           {"pieces (decimal)", joined(cuts), true}});
     return 0;
 }

@@ -224,10 +224,13 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
                 verdict.kind = HeadingVerdict::Kind::Heading;
             } else if (specified && (!*utf8 || !*gbk)) {
                 verdict.kind = HeadingVerdict::Kind::Heading;  // a long line: no number read
-            } else if (!*utf8 || !*gbk) {
+            } else if (!*utf8) {
                 continue;
             } else {
-                verdict = found.rule.judge(**utf8, **gbk);
+                // Only the specified rule reads the GBK form, which a character
+                // GBK lacks (a Kangxi radical, say) may leave without one.
+                verdict =
+                    found.rule.judge(**utf8, *gbk ? std::string_view(**gbk) : std::string_view());
             }
             if (verdict.kind == HeadingVerdict::Kind::Rejected) {
                 ++found.rejectedCount;

@@ -44,8 +44,9 @@ class Pattern {
     // Whether the pattern matches `text`; `group` then holds the first
     // group's text, if the pattern has one and it took part.
     bool match(std::string_view text, std::string_view* group = nullptr) const {
-        const int found = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                      0, PCRE2_NO_UTF_CHECK, data_, nullptr);
+        const int found =
+            pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data_,
+                        nullptr);  // bytes that are no UTF-8 match nothing
         if (found < 0) {
             return false;
         }

@@ -91,7 +91,10 @@ TEST(HeadingRules, TellHeadingsFromSentencesThatHoldTheirMarks) {
     };
     for (const RuleCase& c : cases) {
         const HeadingRule rule = HeadingRule::make(c.rule);
-        const std::string gbk = gbkBytes(c.line);
+        // Not every line has a GBK form (⼀ has none on Windows); only the
+        // specified rule reads it.
+        const auto inCodePage = utf8ToCodePage(c.line);
+        const std::string gbk = inCodePage ? std::string(inCodePage->bytes()) : std::string();
         ASSERT_TRUE(rule.mayBeHeading(lineStartOf(c.line), true) ||
                     c.verdict == Verdict::NotHeading)
             << rule.name() << ": " << c.line;
@@ -115,6 +118,12 @@ TEST(HeadingRules, TakeTheUsersOwnPatternOrSayWhyNot) {
     EXPECT_EQ(verdict.kind, Verdict::Heading);
     EXPECT_EQ(verdict.number, 12);
     EXPECT_EQ(rule->judge("第一卷", gbkBytes("第一卷")).kind, Verdict::NotHeading);
+    // Bytes that are no UTF-8 are no heading, not a fault.
+    EXPECT_EQ(rule->judge("\xE5\x8D\xB7\xFF"
+                          "12",
+                          "")
+                  .kind,
+              Verdict::NotHeading);
 
     EXPECT_FALSE(HeadingRule::custom("(第", error));
     EXPECT_NE(error.find("正则表达式有误"), std::string::npos) << error;
@@ -279,6 +288,19 @@ TEST_F(Chapters, EveryEncodingGivesTheSameChapters) {
         }
         EXPECT_EQ(other.rejectedCount, inGbk.rejectedCount);
     }
+}
+
+// A UTF-8 book may hold what GBK cannot (the Kangxi ⼀ typed for 一, on a
+// system whose GBK lacks it): the rules read UTF-8, and find it all the same.
+TEST_F(Chapters, AHeadingGbkCannotHoldIsFoundInAUtf8Book) {
+    SplitOptions options;
+    options.rule = Kind::Chapters;
+    const ChapterPlan found =
+        plan(book({"第⼀章 开始", "第⼆章 入山"}, std::string(60, 'x') + "\r\n"), options,
+             Encoding{Charset::Utf8, true});
+    ASSERT_EQ(found.chapters.size(), 2u);
+    EXPECT_EQ(found.chapters[0].number, 1);
+    EXPECT_EQ(found.chapters[1].number, 2);
 }
 
 TEST_F(Chapters, ThePreviewOfTheSpecifiedRuleCutsWhereTheSplitCuts) {
