@@ -150,11 +150,18 @@ std::optional<std::int64_t> chapterNumber(std::string_view utf8) {
         }
         const std::int64_t unit = unitValue(c);
         const std::int64_t below = section + (digit > 0 ? digit : 0);
+        const std::int64_t multiplied = below == 0 ? 1 : below;
         if (unit == 100'000'000) {
-            total = (total + (below == 0 ? 1 : below)) * unit;
+            if (total + multiplied > Largest / unit) {
+                return std::nullopt;
+            }
+            total = (total + multiplied) * unit;
             section = 0;
         } else if (unit == 10'000) {
-            total += (below == 0 ? 1 : below) * unit;
+            if (multiplied > Largest / unit) {
+                return std::nullopt;
+            }
+            total += multiplied * unit;
             section = 0;
         } else if (unit == 20 || unit == 30) {
             section += unit;  // 廿, 卅 stand alone

@@ -1,6 +1,7 @@
 #include "books/chapters.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "books/book_encoding.h"
@@ -135,17 +136,26 @@ std::vector<std::int64_t> groupedBoundaries(const std::vector<Chapter>& chapters
             break;
         case SplitOptions::Grouping::Chapters: {
             // The text before the first heading and the first N chapters make
-            // the first piece.
-            const auto every =
-                static_cast<std::size_t>(std::max<std::int64_t>(1, options.groupSize));
-            for (std::size_t index = every; index < chapters.size(); index += every) {
-                cuts.push_back(chapters[index].offset);
+            // the first piece; a cut waits for a chapter that may start one.
+            const std::int64_t every = std::max<std::int64_t>(1, options.groupSize);
+            std::int64_t inPiece = 0;
+            for (const Chapter& chapter : chapters) {
+                if (inPiece >= every && chapter.startsPiece) {
+                    cuts.push_back(chapter.offset);
+                    inPiece = 0;
+                }
+                ++inPiece;
             }
             break;
         }
         case SplitOptions::Grouping::Kilobytes: {
             // Cut before the chapter that would take a piece past the size.
-            const std::int64_t limit = std::max<std::int64_t>(1, options.groupSize) * 1024;
+            constexpr std::int64_t Kilobyte = 1024;
+            const std::int64_t kilobytes = std::max<std::int64_t>(1, options.groupSize);
+            const std::int64_t limit =
+                kilobytes > std::numeric_limits<std::int64_t>::max() / Kilobyte
+                    ? std::numeric_limits<std::int64_t>::max()
+                    : kilobytes * Kilobyte;
             std::int64_t start = 0;
             std::int64_t previous = 0;
             std::vector<std::int64_t> ends;
@@ -205,11 +215,16 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
             if (specified ? !line.specifiedHeading : !judged) {
                 continue;
             }
+            // A line the split would not judge may still be shown as a
+            // sentence holding the marks, but never taken as a heading:
+            // the preview cuts where the split cuts.
+            bool plausible = true;
             if (!specified) {
                 if (!lineStart) {
                     lineStart = lines.lineStart(line.bytes, line.holdsChapterStart);
                 }
-                if (!found.rule.mayBeHeading(*lineStart, keepTexts)) {
+                plausible = found.rule.mayBeHeading(*lineStart, false);
+                if (!plausible && !(keepTexts && found.rule.mayBeHeading(*lineStart, true))) {
                     continue;
                 }
             }
@@ -240,16 +255,17 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
                 }
                 continue;
             }
-            if (verdict.kind != HeadingVerdict::Kind::Heading) {
+            if (verdict.kind != HeadingVerdict::Kind::Heading || !plausible) {
                 continue;
             }
             Chapter chapter;
             if (line.gbkOffset - found.keptGbk >= MinimumPieceBytes) {
                 found.keptGbk = line.gbkOffset;
-            } else if (found.chapters.empty()) {
-                chapter.startsPiece = false;  // a chapter of the first piece all the same
             } else {
-                continue;
+                // Too close to the heading before it (a volume's first
+                // chapter) or to the book's start: a chapter all the same,
+                // in the piece before it.
+                chapter.startsPiece = false;
             }
             chapter.offset = line.offset;
             chapter.line = line.number;

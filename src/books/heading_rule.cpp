@@ -84,10 +84,10 @@ namespace {
 using Kind = HeadingRule::Kind;
 
 // What may stand before a heading's marks: blanks and an opening bracket.
-#define OPEN R"(^[\s\x{3000}]*[【\[［〔(（「『]?[\s\x{3000}]*)"
+#define OPEN R"(^[ \t\x{3000}]*[【\[［〔(（「『]?[ \t\x{3000}]*)"
 #define NUMERAL \
     R"([0-9０-９零〇○一二两兩三四五六七八九十廿卅百千万萬壹贰貳叁參肆伍陆陸柒捌玖拾佰仟⼀⼆⼋⼗]+)"
-#define BLANKS R"([\s\x{3000}]*)"
+#define BLANKS R"([ \t\x{3000}]*)"
 // 番外一, 番外12: a special heading may be numbered.
 #define SPECIAL_NUMBER R"([0-9０-９一二三四五六七八九十]*)"
 
@@ -105,19 +105,19 @@ constexpr std::array<RuleText, 6> Rules{{
     {Kind::Chapters, "chapters", "章节回", "第一回　灵根育孕源流出　心性修持大道生",
      OPEN "(?:第" BLANKS "(" NUMERAL ")" BLANKS "(?:(?<volume>[卷部])|[章节節回集篇话話])"
           "|(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
-          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[\\s\\x{3000}:：·、]))",
+          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[ \\t\\x{3000}:：·、]))",
      "第" BLANKS NUMERAL BLANKS "[章节節回集部篇话話卷]"},
     {Kind::Volumes, "volumes", "卷", "第一卷 潜龙",
      OPEN "第" BLANKS "(" NUMERAL ")" BLANKS "(?<volume>[卷部])",
      "第" BLANKS NUMERAL BLANKS "[卷部]"},
     {Kind::Special, "special", "楔子、序章、尾声等", "楔子",
      OPEN "(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
-          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[\\s\\x{3000}:：·、])",
+          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[ \\t\\x{3000}:：·、])",
      ""},
     {Kind::English, "english", "Chapter N", "Chapter 12",
-     OPEN "(?i:chapter)[\\s\\x{3000}]+([0-9]+|[IVXLCDMivxlcdm]+)\\b", ""},
+     OPEN "(?i:chapter)[ \\t\\x{3000}]+([0-9]+|[IVXLCDMivxlcdm]+)\\b", ""},
     {Kind::Numbered, "numbered", "编号行", "12、重逢",
-     R"(^[\s\x{3000}]*([0-9０-９]+|[零〇一二两三四五六七八九十百千]+)[\s\x{3000}]*[、．.])", ""},
+     R"(^[ \t\x{3000}]*([0-9０-９]+|[零〇一二两三四五六七八九十百千]+)[ \t\x{3000}]*[、．.])", ""},
 }};
 
 const RuleText& textOf(Kind kind) {

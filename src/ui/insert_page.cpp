@@ -81,7 +81,9 @@ void InsertPage::insertIntoListedBooks() {
             *failures =
                 insertIntoBooks(books, places, content,
                                 [&progress](const ByteText&, const BookOutcome& outcome) {
-                                    progress.bookReported(!outcome.problem && !outcome.repeated);
+                                    // Only a book the text went into is counted: with no
+                                    // place ticked, every book stays as it was.
+                                    progress.bookReported(outcome.changed && !outcome.repeated);
                                 },
                                 {&progress.stop, encodings});
         },

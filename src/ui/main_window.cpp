@@ -219,10 +219,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                           QStringLiteral("正在处理"))) {
         return;
     }
-    closeWhenDone_ = true;
-    if (!page(shownPage()).stopBatch() && !batch_->running()) {
-        close();  // the batch ended while the question was open
+    if (!batch_->running()) {
+        event->accept();  // the batch ended while the question was open
+        return;
     }
+    closeWhenDone_ = true;
+    page(shownPage()).stopBatch();
 }
 
 void MainWindow::importDropped(const QList<QUrl>& urls) {

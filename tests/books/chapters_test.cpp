@@ -38,7 +38,7 @@ TEST(ChapterNumber, ReadsEveryWayHeadingsWriteNumbers) {
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(chapterNumber(text), value) << text;
     }
-    for (const char* notANumber : {"", "第", "一章", "12a", "二二十"}) {
+    for (const char* notANumber : {"", "第", "一章", "12a", "二二十", "千亿亿"}) {
         EXPECT_EQ(chapterNumber(notANumber), std::nullopt) << notANumber;
     }
 }
@@ -211,6 +211,42 @@ TEST_F(Chapters, TheSequenceCheckNamesGapsRepeatsAndNumbersGoingBack) {
         {12, "第 4 章之后是第 3 章，编号倒退：第3章 丙"},
     };
     EXPECT_EQ(warnings, expected);  // chapter 1 after a new volume is no step back
+}
+
+// A volume's first chapter right under the volume's heading is a chapter
+// all the same (in the volume's piece): its number starts the count again.
+TEST_F(Chapters, AChapterRightUnderItsVolumeIsListedAndCountsAgainFromOne) {
+    const std::string body =
+        "　　天色已晚，少年入山。山中有一老人，名叫白石。" + std::string(60, 'x') + "\r\n";
+    const std::string text = "《雪中行》\r\n" + body + "第一卷 潜龙\r\n第1章 甲\r\n" + body +
+                             "第2章 乙\r\n" + body + "第二卷 飞龙\r\n第1章 再起\r\n" + body;
+    SplitOptions options;
+    options.rule = Kind::Chapters;
+    const ChapterPlan found = plan(text, options);
+    ASSERT_EQ(found.chapters.size(), 5u);
+    EXPECT_FALSE(found.chapters[1].startsPiece);
+    EXPECT_TRUE(found.warnings.empty()) << found.warnings.front().text;
+    EXPECT_EQ(found.boundaries.size(), 5u);  // the title, and three cuts
+}
+
+// Blanks no rule counts (a no-break space) are judged alike by the split and
+// its preview.
+TEST_F(Chapters, ThePreviewCutsWhereTheSplitCutsByEveryRule) {
+    const std::string body = "\r\n　　天色已晚，少年入山。山中有一老人，名叫白石。\r\n";
+    const std::string text = "书\r\n\u00A0\u00A0第一章 出发" + body + "　　第二章 入山" + body +
+                             "\r第三章 下山" + body + "第四章就这样写完了。" + body;
+    const ByteText path =
+        folder.book("book.txt", testing::encoded(Encoding{Charset::Utf8, true}, text));
+    for (const Kind rule : HeadingRule::builtIn()) {
+        SplitOptions options;
+        options.rule = rule;
+        const ChapterPlan preview = planSplit(path, options);
+        TempFolder out;
+        const SplitResult result = splitBook(path, gbk("书"), Numbering::Suffix,
+                                             out.codePagePath(""), std::nullopt, options);
+        ASSERT_EQ(static_cast<std::int64_t>(preview.boundaries.size()) - 1, result.pieceCount)
+            << HeadingRule::make(rule).name();
+    }
 }
 
 TEST_F(Chapters, PiecesGroupChaptersByCountOrSizeAndJoinBackIntoTheBook) {

@@ -78,6 +78,9 @@ class FakeDialogs : public ui::UserDialogs {
     // as its default button would.
     bool confirm(const QString& text, const QString& title) override {
         questions.push_back({text, title});
+        if (whileOpen) {
+            whileOpen();
+        }
         if (confirmAnswers.empty()) {
             return false;
         }

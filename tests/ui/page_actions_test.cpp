@@ -498,6 +498,30 @@ class PageActionsTest : public QObject {
         QVERIFY(replaced >= 0 && replaced < Books);
     }
 
+    // The batch may end while the question is still open; agreeing then
+    // closes the window at once, and the next run would not be lost.
+    void agreeingToCloseAfterTheBatchEndedClosesTheWindow() {
+        startReplacingManyBooks(500);
+        dialogs_.whileOpen = [this] {
+            QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }, 120'000));
+        };
+        dialogs_.confirmAnswers.push_back(true);
+        window_->close();
+        dialogs_.whileOpen = nullptr;
+        QVERIFY(!window_->isVisible());
+    }
+
+    // With no place ticked nothing goes in, and the message says so.
+    void anInsertWithNoPlaceTickedSaysNothingWasInserted() {
+        showPage(juanzhi::ui::Page::InsertPage);
+        import("超级按钮8", {book("a.txt", "标题\r\n正文")});
+        QTest::mouseClick(findControl<QCheckBox>(*window_, "选择框2"), Qt::LeftButton);
+        type("编辑框2", QStringLiteral("本书来自网络"));
+        click("超级按钮9");
+        QCOMPARE(readAll(books_->file("a.txt")), gbkBytes("标题\r\n正文"));
+        QCOMPARE(finishText(), QStringLiteral("没有插入任何内容。"));
+    }
+
     void insertAddsTheContentAndEndsWithAnEmptyList() {
         showPage(juanzhi::ui::Page::InsertPage);
         import("超级按钮8", {book("a.txt", "标题\r\n正文\r\n"), book("gone.txt", "")});
