@@ -49,46 +49,62 @@ class LineReader {
     // line put into UTF-8.
     // `holdsStart`: whether the line holds "第", as isHeading found.
     LineStart lineStart(std::string_view line, bool holdsStart) const {
-        if (!native_) {
-            if (rule_.charset() == Charset::Utf8) {
-                return lineStartOf(line.substr(0, rule_.textLengthBeforeStop(line)));
-            }
-            const auto utf8 = utf8Text(line);
-            return utf8 ? lineStartOf(*utf8) : LineStart{};
-        }
+        const Charset charset = rule_.charset();
         const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
-        LineStart start;
-        start.holdsChapterStart = holdsStart;
-        bool bracket = false;
-        for (std::size_t at = 0; at < text.size();) {
-            const auto lead = static_cast<unsigned char>(text[at]);
-            char32_t c = lead;
-            if (lead >= 0x80) {
-                c = U'\xFFFD';
-                if (at + 1 < text.size()) {
-                    const unsigned pair = lead << 8 | static_cast<unsigned char>(text[at + 1]);
-                    const auto* found = std::lower_bound(
-                        std::begin(StartPairs), std::end(StartPairs), pair,
-                        [](const auto& entry, unsigned code) { return entry.first < code; });
-                    if (found != std::end(StartPairs) && found->first == pair) {
-                        c = found->second;
+        std::size_t at = 0;
+        if (native_) {
+            LineStart start;
+            start.holdsChapterStart = holdsStart;
+            bool bracket = false;
+            while (at < text.size()) {
+                const auto lead = static_cast<unsigned char>(text[at]);
+                char32_t c = lead;
+                if (lead >= 0x80) {
+                    c = U'\xFFFD';
+                    if (at + 1 < text.size()) {
+                        const unsigned pair = lead << 8 | static_cast<unsigned char>(text[at + 1]);
+                        const auto* found = std::lower_bound(
+                            std::begin(StartPairs), std::end(StartPairs), pair,
+                            [](const auto& entry, unsigned code) { return entry.first < code; });
+                        if (found != std::end(StartPairs) && found->first == pair) {
+                            c = found->second;
+                        }
                     }
+                    at += 2;
+                } else {
+                    ++at;
                 }
-                at += 2;
-            } else {
-                ++at;
+                const bool blank = c == U' ' || c == U'\t' || c == U'\x3000';
+                const bool opening = c == U'【' || c == U'［' || c == U'〔' || c == U'（' ||
+                                     c == U'「' || c == U'『' || c == U'[' || c == U'(';
+                if (blank || (opening && !bracket)) {
+                    bracket = bracket || opening;
+                    continue;
+                }
+                start.first = c;
+                break;
             }
-            const bool blank = c == U' ' || c == U'\t' || c == U'\x3000';
-            const bool opening = c == U'【' || c == U'［' || c == U'〔' || c == U'（' ||
-                                 c == U'「' || c == U'『' || c == U'[' || c == U'(';
-            if (blank || (opening && !bracket)) {
-                bracket = bracket || opening;
-                continue;
-            }
-            start.first = c;
-            break;
+            return start;
         }
-        return start;
+        if (charset == Charset::Utf16Le || charset == Charset::Utf16Be) {
+            const bool little = charset == Charset::Utf16Le;
+            return startFrom(holdsStart, [&]() -> std::optional<char32_t> {
+                if (at + 1 >= text.size()) {
+                    return std::nullopt;
+                }
+                const auto first = static_cast<unsigned char>(text[at]);
+                const auto second = static_cast<unsigned char>(text[at + 1]);
+                at += 2;
+                const char32_t unit = little ? (second << 8 | first) : (first << 8 | second);
+                // A surrogate starts a character no heading starts with.
+                return unit >= 0xD800 && unit < 0xE000 ? U'\xFFFD' : unit;
+            });
+        }
+        if (charset == Charset::Utf8) {
+            return lineStartOf(text);
+        }
+        const auto utf8 = utf8Text(line);
+        return utf8 ? lineStartOf(*utf8) : LineStart{};
     }
 
     // The same line's text in UTF-8.
@@ -206,6 +222,27 @@ class LineReader {
     }
 
   private:
+    // The first character after blanks and one opening bracket, of the
+    // characters `next` gives one by one.
+    template <typename Next>
+    static LineStart startFrom(bool holdsStart, Next next) {
+        LineStart start;
+        start.holdsChapterStart = holdsStart;
+        bool bracket = false;
+        while (const std::optional<char32_t> c = next()) {
+            const bool blank = *c == U' ' || *c == U'\t' || *c == U'\x3000';
+            const bool opening = *c == U'【' || *c == U'［' || *c == U'〔' || *c == U'（' ||
+                                 *c == U'「' || *c == U'『' || *c == U'[' || *c == U'(';
+            if (blank || (opening && !bracket)) {
+                bracket = bracket || opening;
+                continue;
+            }
+            start.first = mayStartHeading(*c) ? *c : U'\xFFFD';
+            break;
+        }
+        return start;
+    }
+
     // The GBK pairs of the characters a heading may start with, in order.
     static constexpr std::pair<unsigned, char32_t> StartPairs[] = {
         {0xA1A1, U'\x3000'}, {0xA1B2, U'〔'}, {0xA1B8, U'「'}, {0xA1BA, U'『'}, {0xA1BE, U'【'},

@@ -9,6 +9,7 @@
 #include "books/chapter_number.h"
 #include "books/heading.h"
 #include "core/byte_text.h"
+#include "core/unicode.h"
 
 namespace juanzhi {
 
@@ -45,8 +46,8 @@ class Pattern {
     // group's text, if the pattern has one and it took part.
     bool match(std::string_view text, std::string_view* group = nullptr) const {
         const int found =
-            pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data_,
-                        nullptr);  // bytes that are no UTF-8 match nothing
+            pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                        PCRE2_NO_UTF_CHECK, data_, nullptr);  // judge() checked the UTF-8 once
         if (found < 0) {
             return false;
         }
@@ -318,6 +319,10 @@ std::string_view HeadingRule::example() const {
 
 bool HeadingRule::mayBeHeading(const LineStart& start, bool nearMisses) const {
     const char32_t c = start.first;
+    // Most lines of a book: no rule but the user's own can take them.
+    if (c == U'\xFFFD' && !start.holdsChapterStart) {
+        return kind_ == Kind::Custom;
+    }
     switch (kind_) {
         case Kind::Specified:
             return start.holdsChapterStart;
@@ -340,6 +345,11 @@ bool HeadingRule::mayBeHeading(const LineStart& start, bool nearMisses) const {
 
 HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gbkLine) const {
     HeadingVerdict verdict;
+    // Bytes that are no UTF-8 are no heading; the patterns then need not
+    // check each line again.
+    if (utf8WellFormedPrefix(utf8Line) != utf8Line.size()) {
+        return verdict;
+    }
     std::string_view group;
     if (kind_ == Kind::Specified) {
         if (isChapterHeading(gbkLine)) {
