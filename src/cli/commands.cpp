@@ -17,6 +17,7 @@
 #include "cli/progress_line.h"
 #include "core/code_page.h"
 #include "core/encoding_detector.h"
+#include "core/platform.h"
 #include "core/unicode.h"
 
 namespace juanzhi::cli {
@@ -300,12 +301,32 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
             report.failed({*plan.failure});
             return report.exitCode();
         }
+        // What the split checks before it writes, the preview checks too:
+        // it says no more than the split would do.
         const ByteText mended = mendFileName(pieceName);
+        if (mended.empty()) {
+            report.failed({book, Problem::BadName});
+            return report.exitCode();
+        }
         const auto pieces = static_cast<std::int64_t>(plan.boundaries.size()) - 1;
         const int width = options.padNumbers ? paddedWidth(pieces) : 0;
-        printPlan(
-            plan, [&](std::int64_t n) { return piecePath(folder, mended, n, numbering, width); },
-            console.out);
+        const auto piece = [&](std::int64_t n) {
+            return piecePath(folder, mended, n, numbering, width);
+        };
+        const auto bookIdentity = platform::fileIdentity(book);
+        for (std::int64_t n = 1; n <= pieces; ++n) {
+            const ByteText path = piece(n);
+            if (const auto identity = platform::fileIdentity(path);
+                identity && identity == bookIdentity) {
+                report.failed({book, Problem::PieceWouldBeBook});
+                return report.exitCode();
+            }
+            if (platform::isFolder(path)) {
+                report.failed({path, Problem::IsFolder});
+                return report.exitCode();
+            }
+        }
+        printPlan(plan, piece, console.out);
         return report.exitCode();
     }
     const SplitResult result = splitBook(book, pieceName, numbering, folder, from, options);

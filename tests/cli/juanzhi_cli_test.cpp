@@ -257,6 +257,20 @@ TEST(JuanzhiCli, PreviewsASplitAndCutsByTheRuleChosen) {
     EXPECT_EQ(readAll(folder.file("雪中行_1.txt")) + readAll(folder.file("雪中行_2.txt")),
               gbkBytes(text));
 
+    // The preview refuses what the split would refuse, and writes nothing.
+    std::filesystem::create_directory(folder.file("夜_2.txt"));
+    folder.write("书_2.txt", gbkBytes(text));
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"split", "--list", "--name", "书", "--rule", "auto", "书_2.txt"},
+          {"split", "--list", "--name", "..", "book.txt"},
+          {"split", "--list", "--name", "夜", "--rule", "auto", "book.txt"}}) {
+        const ProgramRun run = runCli(folder, refused);
+        EXPECT_EQ(run.exitCode, 1) << refused[3];
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    std::filesystem::remove(folder.file("夜_2.txt"));
+    std::filesystem::remove(folder.file("书_2.txt"));
+
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{"split", "--pattern", "(第", "book.txt"},
           {"split", "--rule", "chapter", "book.txt"},
