@@ -53,42 +53,34 @@ class LineReader {
         const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
         std::size_t at = 0;
         if (native_) {
-            LineStart start;
-            start.holdsChapterStart = holdsStart;
-            bool bracket = false;
-            while (at < text.size()) {
+            // A pair of the table, or any other character that starts no
+            // heading; ASCII as it is.
+            return lineStartFrom(holdsStart, [&]() -> std::optional<char32_t> {
+                if (at >= text.size()) {
+                    return std::nullopt;
+                }
                 const auto lead = static_cast<unsigned char>(text[at]);
-                char32_t c = lead;
-                if (lead >= 0x80) {
-                    c = U'\xFFFD';
-                    if (at + 1 < text.size()) {
-                        const unsigned pair = lead << 8 | static_cast<unsigned char>(text[at + 1]);
-                        const auto* found = std::lower_bound(
-                            std::begin(StartPairs), std::end(StartPairs), pair,
-                            [](const auto& entry, unsigned code) { return entry.first < code; });
-                        if (found != std::end(StartPairs) && found->first == pair) {
-                            c = found->second;
-                        }
-                    }
-                    at += 2;
-                } else {
+                if (lead < 0x80) {
                     ++at;
+                    return lead;
                 }
-                const bool blank = c == U' ' || c == U'\t' || c == U'\x3000';
-                const bool opening = c == U'【' || c == U'［' || c == U'〔' || c == U'（' ||
-                                     c == U'「' || c == U'『' || c == U'[' || c == U'(';
-                if (blank || (opening && !bracket)) {
-                    bracket = bracket || opening;
-                    continue;
+                char32_t c = U'\xFFFD';
+                if (at + 1 < text.size()) {
+                    const unsigned pair = lead << 8 | static_cast<unsigned char>(text[at + 1]);
+                    const auto* found = std::lower_bound(
+                        std::begin(StartPairs), std::end(StartPairs), pair,
+                        [](const auto& entry, unsigned code) { return entry.first < code; });
+                    if (found != std::end(StartPairs) && found->first == pair) {
+                        c = found->second;
+                    }
                 }
-                start.first = c;
-                break;
-            }
-            return start;
+                at += 2;
+                return c;
+            });
         }
         if (charset == Charset::Utf16Le || charset == Charset::Utf16Be) {
             const bool little = charset == Charset::Utf16Le;
-            return startFrom(holdsStart, [&]() -> std::optional<char32_t> {
+            return lineStartFrom(holdsStart, [&]() -> std::optional<char32_t> {
                 if (at + 1 >= text.size()) {
                     return std::nullopt;
                 }
@@ -222,27 +214,6 @@ class LineReader {
     }
 
   private:
-    // The first character after blanks and one opening bracket, of the
-    // characters `next` gives one by one.
-    template <typename Next>
-    static LineStart startFrom(bool holdsStart, Next next) {
-        LineStart start;
-        start.holdsChapterStart = holdsStart;
-        bool bracket = false;
-        while (const std::optional<char32_t> c = next()) {
-            const bool blank = *c == U' ' || *c == U'\t' || *c == U'\x3000';
-            const bool opening = *c == U'【' || *c == U'［' || *c == U'〔' || *c == U'（' ||
-                                 *c == U'「' || *c == U'『' || *c == U'[' || *c == U'(';
-            if (blank || (opening && !bracket)) {
-                bracket = bracket || opening;
-                continue;
-            }
-            start.first = mayStartHeading(*c) ? *c : U'\xFFFD';
-            break;
-        }
-        return start;
-    }
-
     // The GBK pairs of the characters a heading may start with, in order.
     static constexpr std::pair<unsigned, char32_t> StartPairs[] = {
         {0xA1A1, U'\x3000'}, {0xA1B2, U'〔'}, {0xA1B8, U'「'}, {0xA1BA, U'『'}, {0xA1BE, U'【'},

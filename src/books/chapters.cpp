@@ -228,24 +228,26 @@ ChapterPlan planWith(const platform::OsFile& book, const ByteText& bookPath, Enc
                     continue;
                 }
             }
-            if (!gbk) {
-                gbk = judged ? lines.gbkText(line.bytes) : std::optional<std::string>();
-            }
             if (!utf8 && (numbersWanted || !specified)) {
                 utf8 = judged ? lines.utf8Text(line.bytes) : std::optional<std::string>();
             }
             HeadingVerdict verdict;
-            if (specified && !numbersWanted) {
+            if (specified) {
+                // The scan has judged it; only its number is read here, and
+                // only this rule reads the line's GBK form.
                 verdict.kind = HeadingVerdict::Kind::Heading;
-            } else if (specified && (!*utf8 || !*gbk)) {
-                verdict.kind = HeadingVerdict::Kind::Heading;  // a long line: no number read
+                if (numbersWanted && judged && *utf8) {
+                    if (!gbk) {
+                        gbk = lines.gbkText(line.bytes);
+                    }
+                    if (*gbk) {
+                        verdict.number = found.rule.judge(**utf8, **gbk).number;
+                    }
+                }
             } else if (!*utf8) {
                 continue;
             } else {
-                // Only the specified rule reads the GBK form, which a character
-                // GBK lacks (a Kangxi radical, say) may leave without one.
-                verdict =
-                    found.rule.judge(**utf8, *gbk ? std::string_view(**gbk) : std::string_view());
+                verdict = found.rule.judge(**utf8, {});
             }
             if (verdict.kind == HeadingVerdict::Kind::Rejected) {
                 ++found.rejectedCount;

@@ -219,10 +219,6 @@ constexpr std::u32string_view SpecialStarts = U"楔序引前尾后後终終大�
 constexpr std::u32string_view NumeralStarts = U"零〇一二两三四五六七八九十百千０１２３４５６７８９";
 constexpr std::u32string_view OpeningBrackets = U"【［〔（「『[(";
 
-bool isBlank(char32_t c) {
-    return c == U' ' || c == U'\t' || c == U'\x3000';
-}
-
 bool isDigit(char32_t c) {
     return c >= U'0' && c <= U'9';
 }
@@ -230,25 +226,21 @@ bool isDigit(char32_t c) {
 }  // namespace
 
 LineStart lineStartOf(std::string_view utf8) {
-    LineStart start;
-    start.holdsChapterStart = utf8.find("第") != std::string_view::npos;
-    bool bracket = false;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t i = 1; i < length && at + i < utf8.size(); ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-        }
-        at += length;
-        if (isBlank(c) || (!bracket && OpeningBrackets.find(c) != std::u32string_view::npos)) {
-            bracket = bracket || !isBlank(c);
-            continue;
-        }
-        start.first = mayStartHeading(c) ? c : U'\xFFFD';
-        break;
-    }
-    return start;
+    std::size_t at = 0;
+    return lineStartFrom(
+        utf8.find("第") != std::string_view::npos, [&]() -> std::optional<char32_t> {
+            if (at >= utf8.size()) {
+                return std::nullopt;
+            }
+            const auto lead = static_cast<unsigned char>(utf8[at]);
+            const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (std::size_t i = 1; i < length && at + i < utf8.size(); ++i) {
+                c = (c << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+            }
+            at += length;
+            return c;
+        });
 }
 
 bool mayStartHeading(char32_t c) {

@@ -36,12 +36,34 @@ struct LineStart {
     bool holdsChapterStart = false;
 };
 
-// The same, read from a line in UTF-8.
-LineStart lineStartOf(std::string_view utf8);
-
 // Whether a character is one some rule's heading may start with, so that
 // the start of a line in another encoding need only be read so far.
 bool mayStartHeading(char32_t c);
+
+// A line's start from its characters, which `next` gives one by one (none
+// at the line's end), in whatever encoding the line is read: blanks and
+// one opening bracket are passed over. `holdsStart`: whether it holds 第.
+template <typename Next>
+LineStart lineStartFrom(bool holdsStart, Next next) {
+    LineStart start;
+    start.holdsChapterStart = holdsStart;
+    bool bracket = false;
+    while (const std::optional<char32_t> c = next()) {
+        const bool blank = *c == U' ' || *c == U'\t' || *c == U'\x3000';
+        const bool opening = *c == U'【' || *c == U'［' || *c == U'〔' || *c == U'（' ||
+                             *c == U'「' || *c == U'『' || *c == U'[' || *c == U'(';
+        if (blank || (opening && !bracket)) {
+            bracket = bracket || opening;
+            continue;
+        }
+        start.first = mayStartHeading(*c) ? *c : U'\xFFFD';
+        break;
+    }
+    return start;
+}
+
+// The same, read from a line in UTF-8.
+LineStart lineStartOf(std::string_view utf8);
 
 // One way of telling chapter headings: the specified rule ("第" followed
 // within 19 bytes by "章" or "节", judged on the line's GBK bytes), a
