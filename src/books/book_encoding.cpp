@@ -42,11 +42,8 @@ Encoding toldEncoding(Encoding told, std::string_view start) {
     return {charset, false};
 }
 
-BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer,
+BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
                               std::optional<Encoding> told) {
-    if (buffer.size() < BlockBytes) {
-        buffer.resize(BlockBytes);
-    }
     if (told) {
         const auto got = book.readAt(0, buffer.data(), BlockBytes);
         if (!got) {
@@ -89,7 +86,7 @@ BookEncoding findBookEncoding(const ByteText& path) {
     if (!book.file) {
         return {{}, readProblem(book.error)};
     }
-    std::string buffer;
+    BlockBuffer buffer;
     return findBookEncoding(*book.file, buffer);
 }
 
@@ -115,14 +112,11 @@ std::optional<Detection> detectFromStart(const platform::OsFile& book, std::stri
     return detectEncoding(start, filled < StartBytes);
 }
 
-BookDetection detectBook(const ByteText& path, std::string& buffer) {
+BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     const auto book =
         platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
     if (!book.file) {
         return {{}, readProblem(book.error)};
-    }
-    if (buffer.size() < BlockBytes) {
-        buffer.resize(BlockBytes);
     }
     EncodingDetector detector;
     for (std::int64_t offset = 0;;) {

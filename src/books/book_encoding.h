@@ -5,6 +5,7 @@
 #include <string>
 
 #include "books/failure.h"
+#include "core/block_buffer.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
 #include "core/encoding_detector.h"
@@ -25,7 +26,7 @@ struct BookEncoding {
 // `told`: the encoding the user named for the book, taken instead of one
 // found (its mark, if any, is still seen from the bytes); a job's reading
 // then checks the book against it.
-BookEncoding findBookEncoding(const platform::OsFile& book, std::string& buffer,
+BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
                               std::optional<Encoding> told = std::nullopt);
 
 // Why no job may work on a book whose bytes are in no encoding a book is
@@ -51,7 +52,7 @@ struct BookDetection {
 };
 // `buffer` holds the blocks read; one may serve book after book, so that a
 // batch of small books does not make and clear a block for each.
-BookDetection detectBook(const ByteText& path, std::string& buffer);
+BookDetection detectBook(const ByteText& path, BlockBuffer& buffer);
 
 // The same as findBookEncoding, for a book named by its path.
 BookEncoding findBookEncoding(const ByteText& path);

@@ -8,7 +8,7 @@
 
 namespace juanzhi {
 
-BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink& sink,
+BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink& sink,
                      std::optional<Encoding> told) {
     const BookEncoding found = findBookEncoding(book, buffer, told);
     if (found.problem) {

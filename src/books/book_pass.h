@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "books/failure.h"
+#include "core/block_buffer.h"
 #include "core/encoding.h"
 #include "core/platform.h"
 
@@ -57,7 +58,7 @@ struct BookReading {
 // UnknownEncoding). `buffer` holds the blocks; one may serve book after
 // book.
 // `told`: the encoding the user named for the book, instead of one found.
-BookReading readBook(const platform::OsFile& book, std::string& buffer, BookSink& sink,
+BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink& sink,
                      std::optional<Encoding> told = std::nullopt);
 
 }  // namespace juanzhi

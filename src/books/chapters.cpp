@@ -349,7 +349,7 @@ ChapterPlan planSplit(const ByteText& bookPath, const SplitOptions& options,
         plan.failure = Failure{bookPath, readProblem(opened.error)};
         return plan;
     }
-    std::string block(BlockBytes, '\0');
+    BlockBuffer block;
     const BookEncoding found = findBookEncoding(*opened.file, block, told);
     if (found.problem) {
         ChapterPlan plan;

@@ -95,7 +95,7 @@ class ConvertSink : public BookSink {
 };
 
 BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encoding to,
-                       std::string& blockBuffer, std::optional<Encoding> told) {
+                       BlockBuffer& blockBuffer, std::optional<Encoding> told) {
     ConvertSink sink(path, to);
     return sink.finish(readBook(book, blockBuffer, sink, told));
 }
@@ -105,7 +105,7 @@ BookChange convertBook(const ByteText& path, const platform::OsFile& book, Encod
 std::vector<Failure> convertBooks(const std::vector<ByteText>& paths, Encoding encoding,
                                   const BookReported& onReported, const BatchControl& control) {
     BookOutcomes report(paths, onReported);
-    std::string blockBuffer;  // one for all the books
+    BlockBuffer blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.
     changeBooks(

@@ -158,7 +158,7 @@ class InsertSink : public BookSink {
 };
 
 BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, InsertPlaces places,
-                          InsertedTexts& texts, std::string& blockBuffer,
+                          InsertedTexts& texts, BlockBuffer& blockBuffer,
                           std::optional<Encoding> told) {
     InsertSink sink(path, places, texts);
     return sink.finish(readBook(opened, blockBuffer, sink, told));
@@ -177,7 +177,7 @@ std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertP
         return {};
     }
     InsertedTexts texts{TypedText(concatTexts(content, ByteText(LineBreak)))};
-    std::string blockBuffer;  // one for all the books
+    BlockBuffer blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.
     changeBooks(

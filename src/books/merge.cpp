@@ -14,6 +14,7 @@
 #include "core/platform.h"
 #include "core/text_file.h"
 #include "core/text_rule.h"
+#include "core/write_behind.h"
 #include "core/writer_lock.h"
 
 namespace juanzhi {
@@ -30,7 +31,7 @@ constexpr std::string_view LineBreak = "\r\n";
 // start, and the books' texts run on in it.
 class MergeSink : public BookSink {
   public:
-    MergeSink(Charset to, PendingFile* output) : to_(to), output_(output) {}
+    MergeSink(Charset to, WriteBehind* output) : to_(to), output_(output) {}
 
     std::optional<Problem> encoding(Encoding found) override {
         from_ = found.charset;
@@ -59,7 +60,7 @@ class MergeSink : public BookSink {
 
   private:
     Charset to_;
-    PendingFile* output_;
+    WriteBehind* output_;
     Charset from_ = Charset::Gbk;
     bool sameBytes_ = true;
     std::optional<Problem> problem_;
@@ -67,7 +68,7 @@ class MergeSink : public BookSink {
 };
 
 std::optional<Problem> copyText(const platform::OsFile& book, std::optional<Encoding> told,
-                                Charset to, PendingFile* output, std::string& blockBuffer,
+                                Charset to, WriteBehind* output, BlockBuffer& blockBuffer,
                                 FileError& writeError) {
     MergeSink sink(to, output);
     const BookReading reading = readBook(book, blockBuffer, sink, told);
@@ -88,7 +89,7 @@ std::optional<Problem> copyText(const platform::OsFile& book, std::optional<Enco
 
 // The encoding of the first book, which the output takes; GBK when it
 // cannot be found (the book then fails on its own).
-Encoding firstBookEncoding(const std::vector<ByteText>& paths, std::string& blockBuffer,
+Encoding firstBookEncoding(const std::vector<ByteText>& paths, BlockBuffer& blockBuffer,
                            std::optional<Encoding> told) {
     if (paths.empty()) {
         return {};
@@ -128,7 +129,7 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
                        const BookReported& onReported, std::optional<Encoding> encoding,
                        const BatchControl& control) {
     MergeResult result;
-    std::string blockBuffer;  // one for all the books
+    BlockBuffer blockBuffer;  // one for all the books
     result.encoding =
         encoding ? *encoding : firstBookEncoding(paths, blockBuffer, control.encodingOf(0));
     if (output.empty()) {
@@ -152,15 +153,18 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
         return result;
     }
 
+    // The merged book is written on a thread of its own while the next
+    // books are read and checked.
+    WriteBehind writing(*merged);
     const std::string lineBreak = *textInCharset(ByteText(LineBreak), result.encoding.charset);
-    why = merged->append(byteOrderMark(result.encoding));
+    why = writing.append(byteOrderMark(result.encoding));
     if (why != FileError::None) {
         result.failures.push_back({output, writeProblem(why)});
         return result;
     }
     // Once a book has failed nothing is written any more; the rest are
     // only checked, so that every book that stands in the way is reported.
-    bool writing = true;
+    bool copying = true;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // A merged book is one file: stopped part way, it is not written,
         // and an older file of its name stays as it was.
@@ -178,7 +182,7 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
             why = FileError::None;
             try {
                 problem = copyText(*book.file, control.encodingOf(i), result.encoding.charset,
-                                   writing ? &*merged : nullptr, blockBuffer, why);
+                                   copying ? &writing : nullptr, blockBuffer, why);
             } catch (const std::bad_alloc&) {
                 problem = Problem::OutOfMemory;
             }
@@ -189,9 +193,9 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
         }
         if (problem) {
             result.failures.push_back({path, *problem});
-            writing = false;
-        } else if (writing) {
-            why = merged->append(lineBreak);
+            copying = false;
+        } else if (copying) {
+            why = writing.append(lineBreak);
             if (why != FileError::None) {
                 result.failures.push_back({output, writeProblem(why)});
                 return result;
@@ -203,8 +207,12 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
             onReported(path, read);
         }
     }
-    if (!writing) {
+    if (!copying) {
         return result;  // the older output, if any, stays as it was
+    }
+    if (why = writing.finish(); why != FileError::None) {
+        result.failures.push_back({output, writeProblem(why)});
+        return result;
     }
     // A new merged book can always be made again from the books, so it is
     // not waited for on the disk: that wait alone would make a merge take

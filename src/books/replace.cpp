@@ -165,7 +165,7 @@ class Replacer {
 
 // Buffers that serve book after book of a batch.
 struct Buffers {
-    std::string blocks;
+    BlockBuffer blocks;
     std::string carried;
 };
 

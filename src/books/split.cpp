@@ -65,10 +65,10 @@ enum class Copy { Done, ReadFailed, WriteFailed };
 
 // Appends the book's bytes [from, to) to `piece`.
 Copy copyRange(const platform::OsFile& book, std::int64_t from, std::int64_t to, PendingFile& piece,
-               std::string& block, FileError& writeError) {
+               BlockBuffer& block, FileError& writeError) {
     while (from < to) {
         const auto wanted = static_cast<std::size_t>(
-            std::min<std::int64_t>(to - from, static_cast<std::int64_t>(block.size())));
+            std::min<std::int64_t>(to - from, static_cast<std::int64_t>(BlockBytes)));
         const auto got = book.readAt(from, block.data(), wanted);
         if (!got || *got == 0) {
             return Copy::ReadFailed;  // the book shrank or broke since the scan
@@ -137,7 +137,7 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
         return result;
     }
     const platform::OsFile& book = *opened.file;
-    std::string block(BlockBytes, '\0');
+    BlockBuffer block;
     const BookEncoding found = findBookEncoding(book, block, told);
     if (found.problem) {
         result.failures.push_back({bookPath, *found.problem});

@@ -380,7 +380,7 @@ int insertCommand(const std::vector<ByteText>& books, InsertPlaces places, const
 
 int detectCommand(const std::vector<ByteText>& books, const Console& console) {
     BatchReport report(console, books.size());
-    std::string buffer;  // one for all the books
+    BlockBuffer buffer;  // one for all the books
     for (const ByteText& book : books) {
         if (report.stopped()) {
             break;

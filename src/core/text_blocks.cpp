@@ -9,15 +9,11 @@
 
 namespace juanzhi {
 
-TextBlocks::TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule,
+TextBlocks::TextBlocks(const platform::OsFile& book, BlockBuffer& buffer, TextRule rule,
                        std::size_t alreadyRead)
     : book_(book), buffer_(buffer), rule_(rule), alreadyRead_(alreadyRead) {}
 
 std::optional<TextBlocks::Block> TextBlocks::next() {
-    constexpr std::size_t MostCarried = sizeof tail_;
-    if (buffer_.size() < BlockBytes + MostCarried) {
-        buffer_.resize(BlockBytes + MostCarried);
-    }
     const std::size_t carried = carried_;
     std::copy(tail_, tail_ + carried, buffer_.data());
     // The first block may be in the buffer already (carrying nothing).

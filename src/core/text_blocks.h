@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/block_buffer.h"
 #include "core/platform.h"
 #include "core/text_rule.h"
 
@@ -22,7 +23,7 @@ class TextBlocks {
     // book is walked by `rule`, its charset's. `alreadyRead`: the buffer
     // holds the book's first bytes, as many as one read of a block gave,
     // which then are not read again.
-    TextBlocks(const platform::OsFile& book, std::string& buffer, TextRule rule = TextRule(),
+    TextBlocks(const platform::OsFile& book, BlockBuffer& buffer, TextRule rule = TextRule(),
                std::size_t alreadyRead = 0);
 
     struct Block {
@@ -37,12 +38,12 @@ class TextBlocks {
 
   private:
     const platform::OsFile& book_;
-    std::string& buffer_;
+    BlockBuffer& buffer_;
     TextRule rule_;
     std::int64_t offset_ = 0;  // where the next block is read
     std::size_t alreadyRead_ = 0;
     std::size_t carried_ = 0;  // bytes of a cut character, in front of the next block
-    char tail_[4] = {};
+    char tail_[BlockBuffer::MostCarried] = {};
     bool textEnded_ = false;
 };
 
