@@ -8,7 +8,7 @@ namespace {
 
 // A title line lies within this; one read, however the book goes on.
 constexpr std::size_t StartBytes = 16384;
-constexpr std::size_t SliceBytes = 16384;
+constexpr std::size_t SliceBytes = 4096;
 
 }  // namespace
 

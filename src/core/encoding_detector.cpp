@@ -718,6 +718,10 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
         littleChinese += chineseUnit(first | second << 8U) ? 1U : 0U;
         bigChinese += chineseUnit(first << 8U | second) ? 1U : 0U;
+        // A unit that is text neither way round ends the question.
+        if (little <= at && big <= at) {
+            return false;
+        }
     }
     // Nothing but hanzi and full-width punctuation either way round: as
     // GBK, such bytes rarely make a character of GB2312's.
