@@ -29,9 +29,11 @@ constexpr const char* Utf8 = "UTF-8";
 // char16_t units in the host's byte order.
 constexpr const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
+// Opened on first use: each opening loads the C library's module for its
+// charsets, which a run that never meets the charset need not wait for.
 class Converter {
   public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : to_(to), from_(from) {}
     ~Converter() {
         if (isOpen()) {
             iconv_close(handle_);
@@ -44,6 +46,10 @@ class Converter {
     // converted: iconv stops there with EILSEQ or, for a sequence cut off at
     // the end, EINVAL.
     std::optional<std::string> convert(std::string_view input) {
+        if (!tried_) {
+            tried_ = true;
+            handle_ = iconv_open(to_, from_);
+        }
         if (!isOpen()) {
             return std::nullopt;
         }
@@ -73,10 +79,13 @@ class Converter {
   private:
     bool isOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
-    iconv_t handle_;
+    const char* to_;
+    const char* from_;
+    bool tried_ = false;
+    iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
 };
 
-// Opened once per thread and direction, on first use.
+// One per thread and direction.
 std::optional<std::string> convert(Direction direction, std::string_view input) {
     thread_local std::array<Converter, 6> converters{
         Converter(CodePage, Utf8),  Converter(Utf8, CodePage), Converter(CodePage, Utf16),
