@@ -15,4 +15,15 @@ namespace juanzhi::platform {
 FileError injectedFault(testing::Call call, std::size_t& bytes);
 FileError injectedFault(testing::Call call);
 
+// Why a call to the OS that changes files fails before it is made: one of
+// its paths has no native form (it was converted to nothing), or a test
+// wants the call to fail. Every such call of both systems opens with it.
+template <typename... NativePaths>
+FileError refusedBefore(testing::Call call, const NativePaths&... paths) {
+    if (!(static_cast<bool>(paths) && ...)) {
+        return FileError::BadName;
+    }
+    return injectedFault(call);
+}
+
 }  // namespace juanzhi::platform

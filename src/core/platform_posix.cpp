@@ -414,12 +414,9 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
 FileError renameNoReplace(const ByteText& from, const ByteText& to) {
     const auto source = nativePath(from);
     const auto target = nativePath(to);
-    if (!source || !target) {
-        return FileError::BadName;
-    }
-    if (const FileError injected = injectedFault(testing::Call::Rename);
-        injected != FileError::None) {
-        return injected;
+    if (const FileError refused = refusedBefore(testing::Call::Rename, source, target);
+        refused != FileError::None) {
+        return refused;
     }
     FileError result = FileError::None;
     if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
@@ -445,12 +442,9 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
 FileError renameReplacing(const ByteText& from, const ByteText& to) {
     const auto source = nativePath(from);
     const auto target = nativePath(to);
-    if (!source || !target) {
-        return FileError::BadName;
-    }
-    if (const FileError injected = injectedFault(testing::Call::Rename);
-        injected != FileError::None) {
-        return injected;
+    if (const FileError refused = refusedBefore(testing::Call::Rename, source, target);
+        refused != FileError::None) {
+        return refused;
     }
     return ::rename(source->c_str(), target->c_str()) == 0 ? FileError::None
                                                            : errorFromErrno(errno);
@@ -458,12 +452,9 @@ FileError renameReplacing(const ByteText& from, const ByteText& to) {
 
 FileError removeFile(const ByteText& path) {
     const auto native = nativePath(path);
-    if (!native) {
-        return FileError::BadName;
-    }
-    if (const FileError injected = injectedFault(testing::Call::Remove);
-        injected != FileError::None) {
-        return injected;
+    if (const FileError refused = refusedBefore(testing::Call::Remove, native);
+        refused != FileError::None) {
+        return refused;
     }
     return ::unlink(native->c_str()) == 0 ? FileError::None : errorFromErrno(errno);
 }
@@ -536,13 +527,10 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
 }
 
 FileError syncFolder(const ByteText& folder) {
-    if (const FileError injected = injectedFault(testing::Call::SyncFolder);
-        injected != FileError::None) {
-        return injected;
-    }
     const auto native = folder.empty() ? std::optional<std::string>(".") : nativePath(folder);
-    if (!native) {
-        return FileError::BadName;
+    if (const FileError refused = refusedBefore(testing::Call::SyncFolder, native);
+        refused != FileError::None) {
+        return refused;
     }
     const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

@@ -393,12 +393,9 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
 FileError renameNoReplace(const ByteText& from, const ByteText& to) {
     const auto source = nativePath(from);
     const auto target = nativePath(to);
-    if (!source || !target) {
-        return FileError::BadName;
-    }
-    if (const FileError injected = injectedFault(testing::Call::Rename);
-        injected != FileError::None) {
-        return injected;
+    if (const FileError refused = refusedBefore(testing::Call::Rename, source, target);
+        refused != FileError::None) {
+        return refused;
     }
     // The target may be the source itself: under its own path it already
     // has that path; under another spelling of its name, on a file system
@@ -421,12 +418,9 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
 FileError renameReplacing(const ByteText& from, const ByteText& to) {
     const auto source = nativePath(from);
     const auto target = nativePath(to);
-    if (!source || !target) {
-        return FileError::BadName;
-    }
-    if (const FileError injected = injectedFault(testing::Call::Rename);
-        injected != FileError::None) {
-        return injected;
+    if (const FileError refused = refusedBefore(testing::Call::Rename, source, target);
+        refused != FileError::None) {
+        return refused;
     }
     using namespace std::chrono_literals;
     constexpr int Attempts = 10;
@@ -455,12 +449,9 @@ FileError renameReplacing(const ByteText& from, const ByteText& to) {
 
 FileError removeFile(const ByteText& path) {
     const auto native = nativePath(path);
-    if (!native) {
-        return FileError::BadName;
-    }
-    if (const FileError injected = injectedFault(testing::Call::Remove);
-        injected != FileError::None) {
-        return injected;
+    if (const FileError refused = refusedBefore(testing::Call::Remove, native);
+        refused != FileError::None) {
+        return refused;
     }
     return DeleteFileW(native->c_str()) ? FileError::None : lastError();
 }
