@@ -8,7 +8,7 @@ namespace {
 
 // A title line lies within this; one read, however the book goes on.
 constexpr std::size_t StartBytes = 16384;
-constexpr std::size_t SliceBytes = 4096;
+constexpr std::size_t SliceBytes = 16384;
 
 }  // namespace
 
@@ -66,7 +66,10 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
         }
         firstBlock = offset == 0 ? *got : 0;
         // Fed in slices, so that a clear book is not looked through to its
-        // block's end.
+        // block's end; slices as large as the start rename looks at, so
+        // that every job decides from the same bytes as rename. (In smaller
+        // slices damage a few KiB in would be found by the check of the
+        // whole text instead, and named otherwise.)
         const std::string_view block(buffer.data(), *got);
         for (std::size_t at = 0; at < block.size() && !detector.decided(); at += SliceBytes) {
             detector.feed(block.substr(at, SliceBytes));

@@ -191,9 +191,17 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
                 return result;
             }
         }
+        if (problem && copying) {
+            // Nothing more goes to the file. A write refused before, not
+            // yet seen, ends the merge here, as it would have at once.
+            copying = false;
+            if (why = writing.drop(); why != FileError::None) {
+                result.failures.push_back({output, writeProblem(why)});
+                return result;
+            }
+        }
         if (problem) {
             result.failures.push_back({path, *problem});
-            copying = false;
         } else if (copying) {
             why = writing.append(lineBreak);
             if (why != FileError::None) {

@@ -36,7 +36,7 @@ struct MergeResult {
 // (bytes after a NUL or an end-of-text mark), is reported, and nothing is
 // written. A book whose encoding the user named in `control` is read in it.
 // Each book is reported to `onReported` once it has been read, with its
-// problem if it could not go in; the output is written only at the end.
+// problem if it could not go in; the output takes its place only at the end.
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
                        const BookReported& onReported = {},
                        std::optional<Encoding> encoding = std::nullopt,

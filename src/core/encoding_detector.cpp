@@ -718,7 +718,7 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         bigHanzi += first >= 0x4E && first <= 0x9F ? 1 : 0;
         littleChinese += chineseUnit(first | second << 8U) ? 1U : 0U;
         bigChinese += chineseUnit(first << 8U | second) ? 1U : 0U;
-        // A unit that is text neither way round ends the question.
+        // Once one unit has failed each reading, neither can be all text.
         if (little <= at && big <= at) {
             return false;
         }

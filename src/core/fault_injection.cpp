@@ -1,15 +1,19 @@
 #include "core/fault_injection.h"
 
+#include <atomic>
+
 namespace juanzhi::platform {
 
 namespace {
 
-testing::FaultHook faultHook = nullptr;
+// Read by whichever thread writes (a merge writes on a thread of its own).
+std::atomic<testing::FaultHook> faultHook{nullptr};
 
 }  // namespace
 
 FileError injectedFault(testing::Call call, std::size_t& bytes) {
-    return faultHook ? faultHook(call, bytes) : FileError::None;
+    const testing::FaultHook hook = faultHook.load();
+    return hook ? hook(call, bytes) : FileError::None;
 }
 
 FileError injectedFault(testing::Call call) {
@@ -18,7 +22,7 @@ FileError injectedFault(testing::Call call) {
 }
 
 void testing::setFaultHook(FaultHook hook) {
-    faultHook = hook;
+    faultHook.store(hook);
 }
 
 }  // namespace juanzhi::platform

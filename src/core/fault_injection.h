@@ -17,7 +17,8 @@ FileError injectedFault(testing::Call call);
 
 // Why a call to the OS that changes files fails before it is made: one of
 // its paths has no native form (it was converted to nothing), or a test
-// wants the call to fail. Every such call of both systems opens with it.
+// wants the call to fail. The renames and removals of both systems, and
+// the folder syncs of POSIX, open with it.
 template <typename... NativePaths>
 FileError refusedBefore(testing::Call call, const NativePaths&... paths) {
     if (!(static_cast<bool>(paths) && ...)) {

@@ -1,6 +1,7 @@
 #include "core/write_behind.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -21,9 +22,12 @@ constexpr std::size_t MostWaiting = 2;
 
 WriteBehind::WriteBehind(PendingFile& file) : file_(file) {
     try {
+        // Every chunk there can be at once: the thread then takes no memory.
+        spare_.reserve(MostWaiting + 2);
         writer_ = std::thread([this] { writeChunks(); });
     } catch (const std::system_error&) {
         // No thread to be had: appends write at once.
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -76,19 +80,29 @@ void WriteBehind::handOver() {
     changed_.notify_all();
 }
 
+void WriteBehind::waitForChunks() {
+    if (writer_.joinable()) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+        }
+        stop();
+    }
+}
+
 FileError WriteBehind::finish() {
-    if (!writer_.joinable()) {
-        return file_.append({});  // whatever failed before
-    }
-    if (!filling_.empty()) {
-        handOver();
-    }
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.empty() && !writing_; });
-    }
-    stop();
-    return failed_;
+    waitForChunks();
+    // The last chunk, less than whole, is gathered by the file: here, on
+    // the caller's thread, where running out of memory is caught.
+    const FileError written = file_.append(filling_);
+    filling_.clear();
+    return failed_ != FileError::None ? failed_ : written;
+}
+
+FileError WriteBehind::drop() {
+    waitForChunks();
+    filling_.clear();
+    return failed_ != FileError::None ? failed_ : file_.append({});
 }
 
 void WriteBehind::writeChunks() {
@@ -103,7 +117,8 @@ void WriteBehind::writeChunks() {
         writing_ = true;
         lock.unlock();
         changed_.notify_all();
-        // After a failure the file keeps it and writes nothing more.
+        // A whole chunk is written as it is, taking no memory. After a
+        // failure the file keeps it and writes nothing more.
         const FileError written = file_.append(chunk);
         chunk.clear();
         lock.lock();

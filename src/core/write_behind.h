@@ -20,7 +20,8 @@ namespace juanzhi {
 // Where no thread can be had, each append writes at once, as the pending
 // file's own append does.
 //
-// No one else touches the pending file until finish() has returned.
+// No one else touches the pending file until finish() has returned, and the
+// pending file outlives this.
 class WriteBehind {
   public:
     explicit WriteBehind(PendingFile& file);
@@ -34,12 +35,16 @@ class WriteBehind {
     // reported by a later append, or by finish().
     [[nodiscard]] platform::FileError append(std::string_view bytes);
     // Writes all that was appended and waits for it: the first failure,
-    // if any write failed.
+    // if any write failed. Appends after it write at once.
     [[nodiscard]] platform::FileError finish();
+    // Waits for what was handed to the thread and writes nothing more, for
+    // a file that will be dropped: the first failure among those writes.
+    [[nodiscard]] platform::FileError drop();
 
   private:
     void handOver();
     void writeChunks();
+    void waitForChunks();
     void stop();
 
     PendingFile& file_;

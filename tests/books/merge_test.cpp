@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/platform_testing.h"
 #include "support/child_process.h"
@@ -166,6 +168,36 @@ TEST_F(MergeBooks, AFileSizeLimitLeavesTheOlderOutputWholeAndNothingElse) {
         const MergeResult result = mergeBooks({a}, output());
         return !result.written &&
                        result.failures == std::vector<Failure>{{output(), Problem::TooLarge}}
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(readAll(output()), "older merge");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "合集.txt"}));
+}
+#endif
+
+// The merged book is written while the next books are read: a write
+// refused there, and seen only once a later book has failed, still ends
+// the merge as the output's failure.
+#ifndef _WIN32  // forks
+TEST_F(MergeBooks, AWriteRefusedBeforeABookFailsIsTheOutputsFailure) {
+    folder.write("合集.txt", "older merge");
+    const ByteText a = folder.book("A.txt", std::string((1 << 20) + 100, 'a'));
+    const ByteText missing = folder.codePagePath("missing.txt");
+    const int exitCode = test::inChildProcess([&] {
+        platform::testing::setFaultHook([](platform::testing::Call call, std::size_t& bytes) {
+            if (call != platform::testing::Call::Write) {
+                return platform::FileError::None;
+            }
+            // Slow enough for the next book to fail first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            bytes = 0;
+            return platform::FileError(platform::FileError::DiskFull);
+        });
+        const MergeResult result = mergeBooks({a, missing}, output());
+        return !result.written &&
+                       result.failures == std::vector<Failure>{{output(), Problem::DiskFull}}
                    ? 0
                    : 1;
     });
