@@ -12,6 +12,62 @@ constexpr std::size_t SliceBytes = 16384;
 
 }  // namespace
 
+void EncodingDecision::feed(std::string_view bytes) {
+    // Up to each mark, then asked whether it has seen enough: so the
+    // decision comes from the same bytes whatever the blocks read.
+    while (!early_ && !bytes.empty()) {
+        const std::size_t toMark = SliceBytes - static_cast<std::size_t>(fed_ % SliceBytes);
+        const std::string_view part = bytes.substr(0, toMark);
+        detector_.feed(part);
+        fed_ += part.size();
+        bytes.remove_prefix(part.size());
+        if (fed_ % SliceBytes == 0 && detector_.decided()) {
+            early_ = detector_.result(false);
+        }
+    }
+    if (!bytes.empty()) {
+        detector_.feed(bytes);
+        fed_ += bytes.size();
+    }
+}
+
+Detection EncodingDecision::start(bool complete) const {
+    return early_ ? *early_ : detector_.result(complete);
+}
+
+Detection EncodingDecision::whole() const {
+    const Detection all = detector_.result(true);
+    if (!early_) {
+        return all;  // the start was the whole book
+    }
+    const Detection& first = *early_;
+    if (first.certainty == Certainty::Marked || first.unreadable != Unreadable::None) {
+        return first;
+    }
+    if (all.unreadable != Unreadable::None) {
+        return all;
+    }
+    // GBK and GB18030 walk alike: a four-byte character further on makes
+    // a GBK book GB18030, which confirms it.
+    const auto family = [](Charset charset) {
+        return charset == Charset::Gb18030 ? Charset::Gbk : charset;
+    };
+    if (family(first.encoding.charset) == family(all.encoding.charset)) {
+        return all;
+    }
+    return {all.encoding, Certainty::Unsure, Unreadable::None, rivalOf(first.encoding)};
+}
+
+std::optional<Problem> decisionProblem(const Detection& detection) {
+    if (const auto problem = unreadableProblem(detection.unreadable)) {
+        return problem;
+    }
+    if (detection.certainty == Certainty::Unsure) {
+        return Problem::uncertain(detection.encoding, detection.rival);
+    }
+    return std::nullopt;
+}
+
 std::optional<Problem> unreadableProblem(Unreadable unreadable) {
     switch (unreadable) {
         case Unreadable::None:
@@ -27,6 +83,8 @@ std::optional<Problem> unreadableProblem(Unreadable unreadable) {
             return Problem::NotChinese;
         case Unreadable::Unknown:
             return Problem::EncodingUnclear;
+        case Unreadable::Mixed:
+            return Problem::MixedEncoding;
     }
     return Problem::UnknownEncoding;
 }
@@ -47,47 +105,45 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
     if (told) {
         const auto got = book.readAt(0, buffer.data(), BlockBytes);
         if (!got) {
-            return {{}, Problem::CannotRead};
+            return {{}, Problem::CannotRead, 0, std::nullopt};
         }
-        return {toldEncoding(*told, std::string_view(buffer.data(), *got)), std::nullopt, *got};
+        return {toldEncoding(*told, std::string_view(buffer.data(), *got)), std::nullopt, *got,
+                std::nullopt};
     }
-    EncodingDetector detector;
+    EncodingDecision decision;
     std::int64_t offset = 0;
     std::size_t firstBlock = 0;
     bool complete = false;
-    while (!detector.decided()) {
+    while (!decision.early()) {
         const auto got = book.readAt(offset, buffer.data(), BlockBytes);
         if (!got) {
-            return {{}, Problem::CannotRead};
+            return {{}, Problem::CannotRead, 0, std::nullopt};
         }
         if (*got == 0) {
             complete = true;
             break;
         }
         firstBlock = offset == 0 ? *got : 0;
-        // Fed in slices, so that a clear book is not looked through to its
-        // block's end; slices as large as the start rename looks at, so
-        // that every job decides from the same bytes as rename. (In smaller
-        // slices damage a few KiB in would be found by the check of the
-        // whole text instead, and named otherwise.)
-        const std::string_view block(buffer.data(), *got);
-        for (std::size_t at = 0; at < block.size() && !detector.decided(); at += SliceBytes) {
-            detector.feed(block.substr(at, SliceBytes));
-        }
+        decision.feed(std::string_view(buffer.data(), *got));
         offset += static_cast<std::int64_t>(*got);
     }
-    const Detection found = detector.result(complete);
-    if (const auto problem = unreadableProblem(found.unreadable)) {
-        return {{}, problem};
+    const Detection found = decision.start(complete);
+    if (const auto problem = decisionProblem(found)) {
+        return {{}, problem, 0, std::nullopt};
     }
-    return {found.encoding, std::nullopt, firstBlock};
+    BookEncoding result{found.encoding, std::nullopt, firstBlock, std::nullopt};
+    // What a mark says, or all of a book already read, needs no confirming.
+    if (found.certainty != Certainty::Marked && !complete) {
+        result.decision = std::move(decision);
+    }
+    return result;
 }
 
 BookEncoding findBookEncoding(const ByteText& path) {
     const auto book =
         platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
     if (!book.file) {
-        return {{}, readProblem(book.error)};
+        return {{}, readProblem(book.error), 0, std::nullopt};
     }
     BlockBuffer buffer;
     return findBookEncoding(*book.file, buffer);
@@ -121,7 +177,7 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     if (!book.file) {
         return {{}, readProblem(book.error)};
     }
-    EncodingDetector detector;
+    EncodingDecision decision;
     for (std::int64_t offset = 0;;) {
         const auto got = book.file->readAt(offset, buffer.data(), buffer.size());
         if (!got) {
@@ -130,18 +186,18 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
         if (*got == 0) {
             break;
         }
-        detector.feed(std::string_view(buffer.data(), *got));
+        decision.feed(std::string_view(buffer.data(), *got));
         offset += static_cast<std::int64_t>(*got);
         // No text: no later byte can make it one, so a large file of data
         // is not read to its end. A text is, as its end may still tell.
-        if (detector.decided()) {
-            const Detection early = detector.result(false);
+        if (decision.early()) {
+            const Detection early = decision.start(false);
             if (early.unreadable == Unreadable::Binary || early.unreadable == Unreadable::Utf32) {
-                return {early, std::nullopt};
+                return {early, std::nullopt, decision.fed(), false};
             }
         }
     }
-    return {detector.result(true), std::nullopt};
+    return {decision.whole(), std::nullopt, decision.fed()};
 }
 
 bool sameBytesIn(Charset from, Charset to) {

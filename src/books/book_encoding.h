@@ -13,6 +13,34 @@
 
 namespace juanzhi {
 
+// A book's encoding, decided alike by every job and by `detect`: from the
+// book's start (looked at up to each 16 KiB mark until the detector has
+// seen enough), then confirmed by the rest of the book. A decision from the
+// start that the whole book would not make is no decision: the book is then
+// unsure between the two.
+class EncodingDecision {
+  public:
+    // The book's next bytes, in order.
+    void feed(std::string_view bytes);
+    // The start has decided.
+    bool early() const { return early_.has_value(); }
+    // The start's decision; `complete`: the whole book has been fed.
+    Detection start(bool complete) const;
+    // The whole book's decision, once every byte has been fed.
+    Detection whole() const;
+    // Bytes fed so far.
+    std::uint64_t fed() const { return fed_; }
+
+  private:
+    EncodingDetector detector_;
+    std::optional<Detection> early_;
+    std::uint64_t fed_ = 0;
+};
+
+// Why no job may change a book so decided: an unreadable book's reason, or
+// an unsure decision's; nothing for a sure one.
+std::optional<Problem> decisionProblem(const Detection& detection);
+
 // A book's encoding as a job that reads the whole book needs it: read from
 // its start until it is clear (the job checks the rest as it goes), or why
 // no job may change the book.
@@ -22,6 +50,9 @@ struct BookEncoding {
     // The book's first bytes left in the buffer, as one read of a block
     // gave them (0 when the search read on past them): for TextBlocks.
     std::size_t firstBlock = 0;
+    // The decision so far, which the rest of the book must confirm; nothing
+    // when the user named the encoding or a mark decided.
+    std::optional<EncodingDecision> decision;
 };
 // `told`: the encoding the user named for the book, taken instead of one
 // found (its mark, if any, is still seen from the bytes); a job's reading
@@ -49,6 +80,8 @@ Encoding toldEncoding(Encoding told, std::string_view start);
 struct BookDetection {
     Detection detection;
     std::optional<Problem> problem;
+    std::uint64_t bytesRead = 0;
+    bool readWhole = true;  // false for data given up on after its first KiBs
 };
 // `buffer` holds the blocks read; one may serve book after book, so that a
 // batch of small books does not make and clear a block for each.

@@ -14,6 +14,18 @@ BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink
     if (found.problem) {
         return {std::nullopt, found.problem};
     }
+    // A decision from the book's start holds only if the rest confirms it.
+    std::optional<EncodingDecision> decision = found.decision;
+    const std::uint64_t decidedFrom = decision ? decision->fed() : 0;
+    std::uint64_t passed = 0;  // bytes of the book handed on so far
+    const auto confirm = [&](std::string_view bytes) {
+        const std::uint64_t from = passed;
+        passed += bytes.size();
+        if (decision && passed > decidedFrom) {
+            decision->feed(bytes.substr(
+                static_cast<std::size_t>(std::max<std::uint64_t>(from, decidedFrom) - from)));
+        }
+    };
     BookReading reading{found.encoding, sink.encoding(found.encoding)};
     if (reading.problem) {
         return reading;
@@ -31,6 +43,8 @@ BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink
             reading.problem = Problem::CannotRead;
             return reading;
         }
+        confirm(block->text);
+        confirm(block->after);
         std::string_view text = block->text;
         if (markSeen.size() < mark.size()) {
             const std::size_t taken = std::min(mark.size() - markSeen.size(), text.size());
@@ -64,10 +78,30 @@ BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink
             sink.endMarks(block->after);
         }
         if (block->last) {
+            if (decision) {
+                reading.problem = decisionProblem(decision->whole());
+            }
             break;
         }
     }
     return reading;
+}
+
+namespace {
+
+class NoSink : public BookSink {
+  public:
+    void mark(std::string_view) override {}
+    void text(std::string_view, bool) override {}
+    void endMarks(std::string_view) override {}
+};
+
+}  // namespace
+
+BookReading checkBook(const platform::OsFile& book, BlockBuffer& buffer,
+                      std::optional<Encoding> told) {
+    NoSink sink;
+    return readBook(book, buffer, sink, told);
 }
 
 }  // namespace juanzhi

@@ -61,4 +61,11 @@ struct BookReading {
 BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink& sink,
                      std::optional<Encoding> told = std::nullopt);
 
+// The book read through as a job reads it, without doing anything with its
+// text: its encoding, or why no job may use the book. For the jobs that
+// read only part of a book's text (rename) or read it their own way
+// (split), so that a book is refused alike by every job.
+BookReading checkBook(const platform::OsFile& book, BlockBuffer& buffer,
+                      std::optional<Encoding> told = std::nullopt);
+
 }  // namespace juanzhi

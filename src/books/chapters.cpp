@@ -6,6 +6,7 @@
 
 #include "books/book_encoding.h"
 #include "books/book_lines.h"
+#include "books/book_pass.h"
 #include "core/platform.h"
 
 namespace juanzhi {
@@ -350,14 +351,14 @@ ChapterPlan planSplit(const ByteText& bookPath, const SplitOptions& options,
         return plan;
     }
     BlockBuffer block;
-    const BookEncoding found = findBookEncoding(*opened.file, block, told);
+    const BookReading found = checkBook(*opened.file, block, told);
     if (found.problem) {
         ChapterPlan plan;
         plan.failure = Failure{bookPath, *found.problem};
         return plan;
     }
-    return planChapters(*opened.file, bookPath, found.encoding,
-                        static_cast<std::int64_t>(byteOrderMark(found.encoding).size()), options,
+    return planChapters(*opened.file, bookPath, *found.encoding,
+                        static_cast<std::int64_t>(byteOrderMark(*found.encoding).size()), options,
                         true);
 }
 

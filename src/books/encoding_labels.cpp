@@ -31,6 +31,8 @@ std::string_view certaintyLabel(Certainty certainty) {
             return "很可能";
         case Certainty::Assumed:
             return "默认（看不出别的编码）";
+        case Certainty::Unsure:
+            return "不确定";
     }
     return {};
 }
@@ -51,6 +53,30 @@ std::string_view unreadableLabel(Unreadable unreadable) {
             return "编码无法识别：不是中文（像是日文、韩文或西文编码）";
         case Unreadable::Unknown:
             return "编码无法识别：文字太少，无法判断";
+        case Unreadable::Mixed:
+            return "编码无法识别：有不合中文编码的字节（编码混杂或已损坏）";
+    }
+    return {};
+}
+
+std::string_view rivalLabel(Rival rival) {
+    switch (rival) {
+        case Rival::None:
+            return {};
+        case Rival::Gbk:
+            return "GBK";
+        case Rival::Big5:
+            return "Big5";
+        case Rival::Utf8:
+            return "UTF-8";
+        case Rival::Utf16:
+            return "UTF-16";
+        case Rival::Korean:
+            return "EUC-KR（韩文）";
+        case Rival::Japanese:
+            return "Shift-JIS 或 EUC-JP（日文）";
+        case Rival::Western:
+            return "Windows-1252（西文）";
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "books/failure.h"
 
+#include "books/encoding_labels.h"
+
 namespace juanzhi {
 
 using platform::FileError;
@@ -63,6 +65,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "书的最后一个字的字节不全（文件可能被截断），在其后写入会损坏文字，未改动";
         case Reason::BadPattern:
             return "标题规则（正则表达式）有误，未分割";
+        case Reason::EncodingUncertain:
+            return "编码不确定，未改动；请指明编码";
     }
     return "未知错误";
 }
@@ -70,6 +74,13 @@ std::string_view reasonText(Problem::Reason reason) {
 }  // namespace
 
 std::string problemText(Problem problem) {
+    if (problem == Problem::uncertain({}, Rival::None)) {
+        return std::string("编码不确定（像 ")
+            .append(encodingLabel(problem.likely()))
+            .append("，也可能是 ")
+            .append(rivalLabel(problem.other()))
+            .append("），未改动；请指明编码");
+    }
     std::string text(reasonText(problem.reason()));
     // Where the reason says all there is, the system's words would repeat it.
     const bool saysAll = problem == Problem::NotFound || problem == Problem::NameTaken ||

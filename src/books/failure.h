@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "core/byte_text.h"
+#include "core/encoding.h"
+#include "core/encoding_detector.h"
 #include "core/platform.h"
 
 namespace juanzhi {
@@ -42,6 +44,7 @@ class Problem {
         EncodingUnclear,    // too short to tell its encoding, and odd as GBK
         CutAtEnd,           // the text ends inside a character, and a job would write after it
         BadPattern,         // the user's heading pattern does not compile
+        EncodingUncertain,  // the encoding found could as well be another: see `uncertain`
     };
 
     static const Problem NotFound;
@@ -74,6 +77,18 @@ class Problem {
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
+    // A book whose bytes read best as `likely`, and nearly as well as
+    // `other`: no job may guess which.
+    static constexpr Problem uncertain(Encoding likely, Rival other) {
+        Problem problem(Reason::EncodingUncertain);
+        problem.likely_ = likely;
+        problem.other_ = other;
+        return problem;
+    }
+    // For EncodingUncertain: the two readings.
+    constexpr Encoding likely() const { return likely_; }
+    constexpr Rival other() const { return other_; }
+
     constexpr Reason reason() const { return reason_; }
     // The code of the OS refusal behind it; 0 when there was none.
     constexpr int systemCode() const { return systemCode_; }
@@ -85,6 +100,8 @@ class Problem {
 
     Reason reason_;
     int systemCode_ = 0;
+    Encoding likely_;
+    Rival other_ = Rival::None;
 };
 
 inline constexpr Problem Problem::NotFound{Reason::NotFound};

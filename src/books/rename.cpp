@@ -7,6 +7,7 @@
 #include <string>
 
 #include "books/book_encoding.h"
+#include "books/book_pass.h"
 #include "books/file_name.h"
 #include "books/title.h"
 #include "core/commit_group.h"
@@ -42,8 +43,15 @@ struct TitleLine {
 // or TitleLineBytes after a byte-order mark; one CR at its end is dropped.
 // It is read in the book's own encoding, found from the book's first bytes.
 TitleLine firstLineStart(const platform::OsFile& book, std::optional<Encoding> told = {}) {
+    // The whole book is read as every job reads it: a name is taken only
+    // from a book whose encoding is sure and whose every byte fits it.
+    BlockBuffer buffer;
+    const BookReading checked = checkBook(book, buffer, told);
+    if (checked.problem) {
+        return {{}, checked.problem, checked.encoding.value_or(Encoding{})};
+    }
     std::string bytes;
-    const auto found = detectFromStart(book, bytes, told);
+    const auto found = detectFromStart(book, bytes, checked.encoding);
     if (!found) {
         return {{}, Problem::CannotRead, {}};
     }

@@ -7,6 +7,7 @@
 
 #include "books/book_encoding.h"
 #include "books/book_lines.h"
+#include "books/book_pass.h"
 #include "books/file_name.h"
 #include "books/heading.h"
 #include "core/block_size.h"
@@ -138,18 +139,19 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
     }
     const platform::OsFile& book = *opened.file;
     BlockBuffer block;
-    const BookEncoding found = findBookEncoding(book, block, told);
+    const BookReading found = checkBook(book, block, told);
     if (found.problem) {
         result.failures.push_back({bookPath, *found.problem});
         return result;
     }
-    result.encoding = found.encoding;
+    const Encoding encoding = *found.encoding;
+    result.encoding = encoding;
     // Every piece starts with the book's mark, so that each opens in its
     // encoding in a reader; the first has the book's own.
-    const std::string_view mark = byteOrderMark(found.encoding);
+    const std::string_view mark = byteOrderMark(encoding);
     std::vector<std::int64_t> boundaries;
     if (options.specified()) {
-        auto scanned = scanBoundaries(book, LineReader(found.encoding.charset),
+        auto scanned = scanBoundaries(book, LineReader(encoding.charset),
                                       static_cast<std::int64_t>(mark.size()));
         if (!scanned) {
             result.failures.push_back({bookPath, Problem::CannotRead});
@@ -157,7 +159,7 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
         }
         boundaries = std::move(*scanned);
     } else {
-        ChapterPlan plan = planChapters(book, bookPath, found.encoding,
+        ChapterPlan plan = planChapters(book, bookPath, encoding,
                                         static_cast<std::int64_t>(mark.size()), options, false);
         if (plan.failure) {
             result.failures.push_back(*plan.failure);

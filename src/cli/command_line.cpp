@@ -120,8 +120,9 @@ struct Request {
     std::string content;
     bool secondLine = false;
     bool endOfFile = false;
-    std::string encoding;
-    std::string from;
+    // Given or not: a name given empty is no name, and an error.
+    std::optional<std::string> encoding;
+    std::optional<std::string> from;
     // Texts too long for a command line, from files.
     std::string searchFile;
     std::string replacementFile;
@@ -366,15 +367,19 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         return UsageError;
     }
 
+    const auto named = [&](const std::optional<std::string>& name, std::optional<Encoding>& to) {
+        if (!name || (to = encodingNamed(*name))) {
+            return true;
+        }
+        usageError(console,
+                   (name->empty() ? std::string("编码名是空的") : "没有这种编码：" + *name) +
+                       "（可用的有 " + std::string(encodingNames()) + "）");
+        return false;
+    };
     std::optional<Encoding> encoding;
-    if (!request.encoding.empty() && !(encoding = encodingNamed(request.encoding))) {
-        return usageError(console, "没有这种编码：" + request.encoding + "（可用的有 " +
-                                       std::string(encodingNames()) + "）");
-    }
     std::optional<Encoding> from;
-    if (!request.from.empty() && !(from = encodingNamed(request.from))) {
-        return usageError(console, "没有这种编码：" + request.from + "（可用的有 " +
-                                       std::string(encodingNames()) + "）");
+    if (!named(request.encoding, encoding) || !named(request.from, from)) {
+        return UsageError;
     }
     if (rename->parsed()) {
         return renameCommand(*books, from, console);

@@ -388,16 +388,24 @@ int detectCommand(const std::vector<ByteText>& books, const Console& console) {
         const BookDetection found = detectBook(book, buffer);
         if (found.problem) {
             report.failed({book, *found.problem});
-        } else if (found.detection.unreadable != Unreadable::None) {
-            report.done(
-                shown(book).append(": ").append(unreadableLabel(found.detection.unreadable)));
-        } else {
-            report.done(shown(book)
-                            .append(": ")
-                            .append(encodingLabel(found.detection.encoding))
-                            .append("，")
-                            .append(certaintyLabel(found.detection.certainty)));
+            report.advance();
+            continue;
         }
+        const Detection& detection = found.detection;
+        std::string line = shown(book).append(": ");
+        if (detection.unreadable != Unreadable::None) {
+            line.append(unreadableLabel(detection.unreadable));
+        } else if (detection.certainty == Certainty::Unsure) {
+            // In the words every job refuses such a book with.
+            line.append(problemText(*decisionProblem(detection)));
+        } else {
+            line.append(encodingLabel(detection.encoding))
+                .append("，")
+                .append(certaintyLabel(detection.certainty));
+        }
+        line.append(found.readWhole ? "；读了全书 " : "；只读了前 ")
+            .append(sizeText(static_cast<std::int64_t>(found.bytesRead)));
+        report.done(line);
         report.advance();
     }
     return report.exitCode();

@@ -1,7 +1,9 @@
 #include "core/encoding_detector.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/unicode.h"
 
@@ -216,6 +218,19 @@ void EncodingDetector::readUnits(const unsigned char* bytes, std::size_t size,
     textUnits_[1] += big;
 }
 
+void EncodingDetector::countWide(std::string_view wellFormed) {
+    // In well-formed UTF-8 only the lead of a three- or four-byte character
+    // is E0 or above.
+    for (const char byte : wellFormed) {
+        utf8StretchWide_ += static_cast<unsigned char>(byte) >= 0xE0 ? 1 : 0;
+    }
+}
+
+void EncodingDetector::endStretch() {
+    utf8Stretches_ += utf8StretchWide_ >= StretchWide ? 1 : 0;
+    utf8StretchWide_ = 0;
+}
+
 void EncodingDetector::readUtf8(const unsigned char* bytes, std::size_t size) {
     std::size_t at = 0;
     while (at < size && !utf8RuledOut_) {
@@ -227,7 +242,11 @@ void EncodingDetector::readUtf8(const unsigned char* bytes, std::size_t size) {
             return;
         }
         const std::string_view rest(reinterpret_cast<const char*>(bytes) + at, size - at);
-        at += utf8WellFormedPrefix(rest);
+        const std::size_t whole = utf8WellFormedPrefix(rest);
+        if (bytes_ + at < StretchWindow) {
+            countWide(rest.substr(0, whole));
+        }
+        at += whole;
         // What follows the whole characters is the start of one, cut by
         // the part's end, or a break.
         if (at < size) {
@@ -249,6 +268,7 @@ void EncodingDetector::readUtf8Byte(unsigned char byte, std::uint64_t at) {
         // starts afresh.
         utf8BadBytes_ += static_cast<std::uint64_t>(utf8Seen_);
         ++utf8Breaks_;
+        endStretch();
         utf8Needed_ = 0;
     }
     if (byte >= 0x80) {
@@ -256,7 +276,9 @@ void EncodingDetector::readUtf8Byte(unsigned char byte, std::uint64_t at) {
         if (needed <= 0) {
             ++utf8BadBytes_;
             ++utf8Breaks_;
+            endStretch();
         } else {
+            utf8StretchWide_ += needed >= 2 && at < StretchWindow ? 1 : 0;
             utf8Needed_ = needed;
             utf8Seen_ = 1;
             const SecondBytes allowed = utf8SecondBytes(byte);
@@ -283,6 +305,7 @@ enum TrailClass : unsigned char {
     HiraganaTrail = 16,  // 0x9F-0xF1: Shift-JIS hiragana, after 0x82
     KatakanaTrail = 32,  // 0x40-0x96: Shift-JIS katakana, after 0x83
     EucKanaTrail = 64,   // 0xA1-0xF6: EUC-JP kana, after 0xA4 and 0xA5
+    BoxTrail = 128,      // 0xA4-0xEF: GBK's box-drawing characters, after 0xA9
 };
 
 // What a byte says as the first of a pair: flags, and in the top three
@@ -294,6 +317,7 @@ enum LeadClass : unsigned short {
     Big5FrequentEnd = 8,  // C6: the frequent block ends at C67E
     GbHanzi = 16,         // B0-F7: GB2312's hanzi, B0A1-F7FE
     GbPunctuation = 32,   // A1-A3: punctuation GBK and Big5 both use
+    BoxLead = 512,        // A9: GBK's box-drawing row (above the rows' bits)
 };
 enum LeadRows : unsigned char {
     OtherRows,
@@ -304,6 +328,7 @@ enum LeadRows : unsigned char {
     PastHangulRows,  // 0xC9-0xFE
 };
 constexpr unsigned RowsShift = 6;
+constexpr unsigned RowsMask = 7;
 
 constexpr std::array<unsigned short, 256> TrailFlags = [] {
     std::array<unsigned short, 256> classes{};
@@ -316,6 +341,7 @@ constexpr std::array<unsigned short, 256> TrailFlags = [] {
         of |= byte >= 0x9F && byte <= 0xF1 ? HiraganaTrail : 0;
         of |= byte >= 0x40 && byte <= 0x96 ? KatakanaTrail : 0;
         of |= byte >= 0xA1 && byte <= 0xF6 ? EucKanaTrail : 0;
+        of |= byte >= 0xA4 && byte <= 0xEF ? BoxTrail : 0;
     }
     return classes;
 }();
@@ -330,6 +356,7 @@ constexpr std::array<unsigned short, 256> LeadFlags = [] {
         of |= byte == 0xC6 ? Big5FrequentEnd : 0;
         of |= byte >= 0xB0 && byte <= 0xF7 ? GbHanzi : 0;
         of |= byte >= 0xA1 && byte <= 0xA3 ? GbPunctuation : 0;
+        of |= byte == 0xA9 ? BoxLead : 0;
         const LeadRows rows = byte == 0x82                   ? HiraganaRow
                               : byte == 0x83                 ? KatakanaRow
                               : byte == 0xA4 || byte == 0xA5 ? EucKanaRows
@@ -399,12 +426,15 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
             const bool big5 = (leadIs & Big5Lead) != 0 && (trailIs & Big5Trail) != 0;
             const bool big5Frequent = (leadIs & Big5Frequent) != 0;
             const bool gbFrequent = (leadIs & GbFrequent) != 0 && (trailIs & HighTrail) != 0;
-            const auto rows = static_cast<LeadRows>(leadIs >> RowsShift);
+            const auto rows = static_cast<LeadRows>((leadIs >> RowsShift) & RowsMask);
+            // Tables drawn in GBK's box characters fall in Big5's frequent
+            // block: they say nothing for Big5.
+            const bool box = (leadIs & BoxLead) != 0 && (trailIs & BoxTrail) != 0;
             const bool kana = (rows == HiraganaRow && (trailIs & HiraganaTrail) != 0) ||
                               (rows == KatakanaRow && (trailIs & KatakanaTrail) != 0);
             const bool highTrail = (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
             const bool hangul = rows == HangulRows && highTrail;
-            const bool big5Block = big5 && big5Frequent &&
+            const bool big5Block = big5 && big5Frequent && !box &&
                                    ((leadIs & Big5FrequentEnd) == 0 || (trailIs & LowTrail) != 0);
             const auto field = [](bool set, PairField at) {
                 return set ? std::uint64_t{1} << (at * FieldBits) : 0;
@@ -412,7 +442,7 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
             increments[lead << 4 | trail] =
                 field((trailIs & BadTrail) != 0, BadField) |
                 field((trailIs & LowTrail) != 0, LowField) | field(!big5, NotBig5Field) |
-                field(big5 && big5Frequent && !gbFrequent, Big5OnlyField) |
+                field(big5 && big5Frequent && !gbFrequent && !box, Big5OnlyField) |
                 field(big5 && gbFrequent && !big5Frequent, GbOnlyField) | field(kana, KanaField) |
                 field(rows == EucKanaRows && (trailIs & EucKanaTrail) != 0, EucKanaField) |
                 field(hangul, HangulField) | field(rows == PastHangulRows, PastHangulField) |
@@ -446,6 +476,10 @@ void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
     counts.big5Block += field(Big5BlockField);
     counts.gbHanzi += field(GbHanziField);
     counts.gbPunctuation += field(GbPunctuationField);
+}
+
+bool isStop(unsigned char byte) {
+    return byte == 0x00 || byte == 0x1A;
 }
 
 bool isLetter(unsigned char byte) {
@@ -486,7 +520,8 @@ void EncodingDetector::readPairs(const unsigned char* bytes, std::size_t size) {
             while (at + 1 < size) {
                 const unsigned char lead = bytes[at];
                 const unsigned char trail = bytes[at + 1];
-                if (lead < 0x81 || lead == 0xFF || (trail >= 0x30 && trail <= 0x39)) {
+                // Digits (GB18030's four bytes) and stops go the slow way.
+                if (lead < 0x81 || lead == 0xFF || trail < 0x40) {
                     break;
                 }
                 packed += pairIncrement(lead, trail);
@@ -526,24 +561,28 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
             break;
         case 1: {
             pairState_ = 0;
-            counts.latin += leadAfterLetter_ && byte < 0x80;
-            leadAfterLetter_ = false;
+            const bool afterLetter = std::exchange(leadAfterLetter_, false);
             if (byte >= 0x30 && byte <= 0x39) {
                 pairState_ = 2;
                 break;
             }
-            addPairs(pairIncrement(lead_, byte), 1, counts);
+            // A stop ends the text: a character cut there is a book cut
+            // short, which its reading tells, not another encoding.
+            if (!isStop(byte)) {
+                counts.latin += afterLetter && byte < 0x80;
+                addPairs(pairIncrement(lead_, byte), 1, counts);
+            }
             break;
         }
         case 2:
             pairState_ = byte >= 0x81 && byte <= 0xFE ? 3 : 0;
-            counts.badPairs += pairState_ == 0 ? 1 : 0;
+            counts.badPairs += pairState_ == 0 && !isStop(byte) ? 1U : 0U;
             break;
         default:
             pairState_ = 0;
             if (byte >= 0x30 && byte <= 0x39) {
                 ++counts.fourBytes;
-            } else {
+            } else if (!isStop(byte)) {
                 ++counts.badPairs;
             }
             break;
@@ -640,6 +679,11 @@ Detection EncodingDetector::result(bool complete) const {
     // three bytes a character.
     const bool utf8Whole = !complete || utf8Needed_ == 0;
     if (!utf8RuledOut_ && utf8Breaks_ == 0 && (utf8Wide_ || nonAscii_ >= 16)) {
+        // A short text whose one wide character is cut off at its end may
+        // as well be a Western letter at its end.
+        if (!utf8Whole && nonAscii_ < 16) {
+            return {{Charset::Utf8, false}, Certainty::Unsure, Unreadable::None, Rival::Western};
+        }
         return {{Charset::Utf8, false}, utf8Whole ? Certainty::Sure : Certainty::Likely};
     }
     // UTF-8 with a byte lost, added or overwritten: nearly every other
@@ -649,6 +693,11 @@ Detection EncodingDetector::result(bool complete) const {
         return {{}, Certainty::Likely, Unreadable::DamagedUtf8};
     }
     const PairCounts& counts = pairCounts_;
+    // Well-formed UTF-8 text at the start, and bytes that are no UTF-8
+    // after it: two encodings in one book, which no one reading fits.
+    if (utf8Stretches_ > 0 || (utf8RuledOut_ && utf8StretchWide_ >= StretchWide)) {
+        return {{}, Certainty::Likely, Unreadable::Mixed};
+    }
     if (counts.fourBytes > 0 && counts.badPairs == 0) {
         return {{Charset::Gb18030, false}, Certainty::Sure};
     }
@@ -656,19 +705,25 @@ Detection EncodingDetector::result(bool complete) const {
     // bytes 0x40-0x7E, which GBK's frequent characters never use; it has
     // no pairs in GBK's first rows, which GBK's own extra characters fill;
     // and its text falls in its frequent block far more than in GB2312's.
+    // A few pairs fit either.
+    const Detection big5{{Charset::Big5, false},
+                         counts.pairs >= FewPairs ? Certainty::Likely : Certainty::Unsure,
+                         Unreadable::None,
+                         counts.pairs >= FewPairs ? Rival::None : Rival::Gbk};
     if (counts.pairs >= 4 && counts.notBig5 == 0 && counts.badPairs == 0 &&
         counts.lowTrails * 5 >= counts.pairs && counts.big5Only >= 2 * counts.gbOnly + 2) {
-        return {{Charset::Big5, false}, Certainty::Likely};
+        return big5;
     }
     // Japanese writes every other word in kana, which Chinese never uses
-    // (EUC-JP's rows of it are GB2312's, where Big5 puts frequent hanzi
-    // with trails 0x40-0x7E). Hangul syllables take leads B0-C8 only, where
-    // GB2312 puts the characters read a to ru: Chinese has a good third of
-    // its characters past them, and no space between words as Korean
-    // has every few syllables. Western code pages put an accented letter
-    // alone after another letter, where GBK text hardly ever has a lead.
+    // but to quote a little (EUC-JP's rows of it are GB2312's, where Big5
+    // puts frequent hanzi with trails 0x40-0x7E). Hangul syllables take
+    // leads B0-C8 only, where GB2312 puts the characters read a to ru:
+    // Chinese has a good third of its characters past them, and no space
+    // between words as Korean has every few syllables. Western code pages
+    // put an accented letter alone after another letter, where GBK text
+    // hardly ever has a lead.
     const bool japanese = (counts.kana >= 4 && counts.kana * 10 >= counts.pairs) ||
-                          (counts.eucKana >= 4 && counts.eucKana * 10 >= counts.pairs &&
+                          (counts.eucKana >= 4 && counts.eucKana * 4 >= counts.pairs &&
                            counts.lowTrails * 20 < counts.pairs);
     const bool korean = counts.pairs >= 32 && counts.hangul * 4 >= counts.pairs * 3 &&
                         counts.pastHangul * 32 <= counts.hangul &&
@@ -684,12 +739,68 @@ Detection EncodingDetector::result(bool complete) const {
     const std::uint64_t gbOther = counts.pairs - counts.gbHanzi - counts.gbPunctuation;
     if (counts.pairs >= 3 && counts.notBig5 == 0 && counts.badPairs == 0 &&
         counts.big5Block * 3 >= counts.pairs * 2 && counts.gbHanzi < gbOther) {
-        return {{Charset::Big5, false}, Certainty::Likely};
+        return big5;
     }
     if (utf16WithoutZeros(complete)) {
         return {{}, Certainty::Assumed, Unreadable::Unknown};
     }
+    // Bytes no GBK character has: a Western text, or a Chinese one damaged
+    // or joined to text of another encoding.
+    if (counts.badPairs > 0) {
+        const bool foreign = (counts.latin > 0 && counts.latin * 4 >= counts.pairs) ||
+                             (counts.kana > 0 && counts.kana * 10 >= counts.pairs);
+        return {{}, Certainty::Likely, foreign ? Unreadable::NotChinese : Unreadable::Mixed};
+    }
+    const Rival rival = counts.pairs < ShortPairs ? gbkRival() : Rival::None;
+    if (rival != Rival::None) {
+        return {{Charset::Gbk, false}, Certainty::Unsure, Unreadable::None, rival};
+    }
     return {{Charset::Gbk, false}, counts.pairs >= 16 ? Certainty::Likely : Certainty::Assumed};
+}
+
+Rival EncodingDetector::gbkRival() const {
+    const PairCounts& counts = pairCounts_;
+    // Kana, a letter's accent, Hangul between spaces: each is a sign of a
+    // code page whose bytes GBK also takes, enough in a short text.
+    if (counts.kana > 0 || counts.eucKana > 0) {
+        return Rival::Japanese;
+    }
+    if (counts.latin > 0 && counts.latin * 8 >= counts.pairs) {
+        return Rival::Western;
+    }
+    // A word or two of Hangul is a word or two of hanzi as GBK: only a
+    // hanzi past Hangul's rows tells them apart.
+    if (counts.pastHangul == 0 && counts.hangul > 0 &&
+        (counts.afterSpace > 0 || counts.hangul >= 8 || counts.hangul == counts.pairs)) {
+        return Rival::Korean;
+    }
+    // Big5 takes every pair GBK's text of common characters has; its own
+    // trails 0x40-0x7E and frequent rows outside GB2312's hanzi tell it.
+    const bool big5Possible = counts.notBig5 == 0;
+    if (big5Possible && (counts.lowTrails > 0 || counts.big5Only > counts.gbOnly)) {
+        return Rival::Big5;
+    }
+    // Few of GB2312's characters: GBK's rare ones, or another code page's.
+    if ((counts.gbHanzi + counts.gbPunctuation) * 2 < counts.pairs) {
+        return big5Possible ? Rival::Big5 : Rival::Japanese;
+    }
+    // A few accented letters in UTF-8 (leads C2-C5: Latin-1 and Latin
+    // Extended-A), which GBK reads as a pair each.
+    if (!utf8RuledOut_ && utf8Breaks_ == 0 && westernUtf8()) {
+        return Rival::Utf8;
+    }
+    return Rival::None;
+}
+
+bool EncodingDetector::westernUtf8() const {
+    // A short text without zero bytes is all in head_.
+    if (unitsState_ != UnitsState::Pending || head_.size() != bytes_) {
+        return false;
+    }
+    return std::none_of(head_.begin(), head_.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 0xC6;
+    });
 }
 
 bool EncodingDetector::utf16WithoutZeros(bool complete) const {
@@ -763,6 +874,22 @@ bool EncodingDetector::utf16WithoutZeros(bool complete) const {
         }
     }
     return (gb2312 == 0 && (lone || bad)) || (allChinese && gb2312Hanzi == 0);
+}
+
+Rival rivalOf(Encoding encoding) {
+    switch (encoding.charset) {
+        case Charset::Big5:
+            return Rival::Big5;
+        case Charset::Utf8:
+            return Rival::Utf8;
+        case Charset::Utf16Le:
+        case Charset::Utf16Be:
+            return Rival::Utf16;
+        case Charset::Gbk:
+        case Charset::Gb18030:
+            return Rival::Gbk;
+    }
+    return Rival::Gbk;
 }
 
 Detection detectEncoding(std::string_view bytes, bool complete) {

@@ -14,6 +14,20 @@ enum class Certainty {
     Sure,     // the bytes can be nothing else
     Likely,   // the bytes fit it far better than anything else
     Assumed,  // nothing tells: the books' own code page
+    Unsure,   // the best reading, but another is too close to rule out
+};
+
+// The reading that came second, where it matters: the encoding an unsure
+// decision could also be in.
+enum class Rival : unsigned char {
+    None,
+    Gbk,
+    Big5,
+    Utf8,
+    Utf16,
+    Korean,    // EUC-KR or CP949
+    Japanese,  // Shift-JIS or EUC-JP
+    Western,   // Windows-1252 or Latin-1
 };
 
 // Why a file is no text in any encoding a book may be in.
@@ -25,20 +39,29 @@ enum class Unreadable {
     DamagedUtf8,   // UTF-8 but for a few bytes that break it
     NotChinese,    // Japanese, Korean or Western text in its own code page
     Unknown,       // too short to tell, and odd as GBK
+    Mixed,         // Chinese, but bytes in it fit no Chinese code page
 };
 
 struct Detection {
     Encoding encoding;  // meaningful when `unreadable` is None
     Certainty certainty = Certainty::Assumed;
     Unreadable unreadable = Unreadable::None;
+    Rival rival = Rival::None;  // for an unsure decision, what else it could be
+
+    friend bool operator==(const Detection&, const Detection&) = default;
 };
+
+// The reading an encoding is, as a rival of another.
+Rival rivalOf(Encoding encoding);
 
 // Finds a book's encoding from its bytes, fed in order from its start in
 // parts of any size. A mark decides; otherwise UTF-16 by its pattern of
 // zero bytes, then UTF-8 when every byte fits it and some text is not
 // ASCII (damaged UTF-8 when nearly every one does), then Big5 where its
 // byte pairs clearly fit it; text whose pairs are kana or Hangul, or whose
-// high bytes stand alone after letters, is no Chinese; otherwise GBK.
+// high bytes stand alone after letters, is no Chinese; otherwise GBK. A
+// short text whose bytes fit another reading nearly as well is Unsure, with
+// that reading as its rival: only a sure decision may lead a job to write.
 class EncodingDetector {
   public:
     void feed(std::string_view bytes);
@@ -76,11 +99,26 @@ class EncodingDetector {
     // `offset`: the part's offset in the book.
     void readUnits(const unsigned char* bytes, std::size_t size, std::uint64_t offset);
     void readUtf8(const unsigned char* bytes, std::size_t size);
+    void countWide(std::string_view wellFormed);
+    void endStretch();
+    static constexpr std::uint64_t StretchWindow = 65536;
+    static constexpr std::uint64_t StretchWide = 4;
     // `at`: the byte's offset in the book.
     void readUtf8Byte(unsigned char byte, std::uint64_t at);
     Detection markedResult() const;
     // A short text without a zero byte read both as UTF-16 and as GBK.
     bool utf16WithoutZeros(bool complete) const;
+    // What else a short text decided as GBK could be; None when nothing
+    // points elsewhere.
+    Rival gbkRival() const;
+    // Whether a short text's non-ASCII bytes are all UTF-8 of Western
+    // accented letters.
+    bool westernUtf8() const;
+    // Fewer pairs than this are too few for Big5 against GBK to be sure.
+    static constexpr std::uint64_t FewPairs = 8;
+    // A text of fewer pairs than this (256 bytes of Chinese) is judged for
+    // the margin: a longer one tells by its counts alone.
+    static constexpr std::uint64_t ShortPairs = 128;
     void readPairs(const unsigned char* bytes, std::size_t size);
     void readPairByte(unsigned char byte, PairCounts& counts);
 
@@ -107,6 +145,11 @@ class EncodingDetector {
     bool utf8Wide_ = false;         // a three- or four-byte character seen
     std::uint64_t utf8Breaks_ = 0;  // places where it broke
     std::uint64_t utf8BadBytes_ = 0;
+    // Stretches of well-formed UTF-8 holding several three- or four-byte
+    // characters, in the book's first KiBs: UTF-8 text, which GBK's pairs
+    // break within a character or two.
+    std::uint64_t utf8Stretches_ = 0;
+    std::uint64_t utf8StretchWide_ = 0;  // wide characters in the stretch so far
     int utf8Needed_ = 0;
     int utf8Seen_ = 0;  // bytes of the character so far
     unsigned char utf8Low_ = 0x80, utf8High_ = 0xBF;

@@ -38,6 +38,45 @@ bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Whether GBK, GB18030 or Big5 bytes are whole characters of the charset:
+// a lead 0x81-0xFE and a trail it may have (GBK: 0x40-0x7E, 0x80-0xFE;
+// Big5: 0x40-0x7E, 0xA1-0xFE), or GB18030's four bytes (lead, digit, lead,
+// digit). GBK books take those too: they walk alike, and a GBK book whose
+// first four-byte character comes late is a GB18030 book. A lone high byte,
+// or a pair whose second byte no character of the charset has, is text of
+// another encoding or damage.
+bool legacyWellFormed(std::string_view text, bool big5) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto isLead = [](unsigned byte) { return byte >= 0x81 && byte <= 0xFE; };
+    const auto isDigitByte = [](unsigned byte) { return byte >= 0x30 && byte <= 0x39; };
+    for (std::size_t at = asciiRunEnd(bytes, 0, size); at < size;
+         at = asciiRunEnd(bytes, at, size)) {
+        if (bytes[at] < 0x80) {
+            ++at;  // the last few bytes, which the run's end is not sure of
+            continue;
+        }
+        if (!isLead(bytes[at]) || at + 1 >= size) {
+            return false;
+        }
+        const unsigned trail = bytes[at + 1];
+        if (!big5 && isDigitByte(trail)) {
+            if (at + 3 >= size || !isLead(bytes[at + 2]) || !isDigitByte(bytes[at + 3])) {
+                return false;
+            }
+            at += 4;
+            continue;
+        }
+        const bool fits =
+            (trail >= 0x40 && trail <= 0x7E) || (trail >= (big5 ? 0xA1U : 0x80U) && trail <= 0xFE);
+        if (!fits) {
+            return false;
+        }
+        at += 2;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::size_t TextRule::textLengthBeforeStop(std::string_view bytes) const {
@@ -208,9 +247,13 @@ bool TextRule::wellFormed(std::string_view bytes, bool last) const {
             }
             return true;
         }
-        default:
-            return true;
+        case Charset::Big5:
+            return legacyWellFormed(whole, true);
+        case Charset::Gbk:
+        case Charset::Gb18030:
+            return legacyWellFormed(whole, false);
     }
+    return true;
 }
 
 }  // namespace juanzhi

@@ -50,8 +50,9 @@ class TextRule {
     // character of its own.
     std::size_t findLineFeed(std::string_view bytes, std::size_t from = 0) const;
 
-    // Whether every byte belongs to a well-formed character (UTF-8 and
-    // UTF-16; the legacy code pages take any byte, as they always have).
+    // Whether every byte belongs to a well-formed character of the charset:
+    // no lone or misplaced byte in UTF-8, no lone surrogate in UTF-16, and in
+    // GBK, GB18030 and Big5 no high byte without a trail the charset has.
     // With `last`, a character cut short at the very end is let pass: it is
     // copied as it stands.
     bool wellFormed(std::string_view bytes, bool last) const;

@@ -147,14 +147,18 @@ TEST_F(MergeBooks, BooksLargerThanOneReadAreTakenWhole) {
 
 TEST_F(MergeBooks, ACharacterAcrossTwoReadBlocksIsJudgedWhole) {
     constexpr std::size_t Block = std::size_t{1} << 20;
-    // A lead byte last in the first block: 0x1A after it is its second byte,
-    // a NUL after it ends the text in front of the lead.
+    // A lead byte last in the first block: its trail is the next block's
+    // first byte; 0x1A there is no trail of GBK's, and a NUL there ends the
+    // text in front of the lead.
     const std::string front(Block - 1, 'a');
+    const ByteText whole = folder.book("whole.txt", front + "\xB0\xA1" + "tail");
     const ByteText sub = folder.book("sub.txt", front + "\xB0\x1A" + "tail");
     const ByteText nul = folder.book("nul-byte.txt", front + std::string("\xB0\0tail", 6));
 
-    ASSERT_TRUE(mergeBooks({sub}, output()).written);
-    EXPECT_TRUE(readAll(output()) == front + "\xB0\x1A" + "tail\r\n");
+    ASSERT_TRUE(mergeBooks({whole}, output()).written);
+    EXPECT_TRUE(readAll(output()) == front + "\xB0\xA1" + "tail\r\n");
+    EXPECT_EQ(mergeBooks({sub}, output()).failures,
+              (std::vector<Failure>{{sub, Problem::MixedEncoding}}));
 
     EXPECT_EQ(mergeBooks({nul}, output()).failures,
               (std::vector<Failure>{{nul, Problem::NotPlainText}}));

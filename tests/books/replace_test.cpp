@@ -16,6 +16,7 @@
 #include "core/byte_text.h"
 #include "core/character_rule.h"
 #include "core/text_file.h"
+#include "core/text_rule.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/large_book.h"
@@ -194,11 +195,19 @@ TEST_F(ReplaceInBooks, WhatHappensAtTheEdgeOfAReadBlockIsAsInTheWholeBook) {
                      testing::PrintToString(search) + " / " + testing::PrintToString(replacement));
         const ByteText path = folder.book("edge.txt", book);
 
+        // Named GBK: a few random pairs are too few to find the encoding by.
+        BatchControl gbkBooks;
+        gbkBooks.encodings = {Encoding{Charset::Gbk, false}};
         const ReplaceResult result =
-            replaceInBooks({path}, ByteText(search), ByteText(replacement));
+            replaceInBooks({path}, ByteText(search), ByteText(replacement), {}, gbkBooks);
 
         const auto expected = replacedWhole(book, search, replacement);
-        if (!expected) {
+        const std::string_view text = std::string_view(book).substr(0, textLengthBeforeStop(book));
+        if (!TextRule(Charset::Gbk).wellFormed(text, true)) {
+            // A lead byte before a 0x1A that is not its own character.
+            ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::MixedEncoding}}));
+            ASSERT_TRUE(readAll(path) == book);
+        } else if (!expected) {
             ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::NotPlainText}}));
             ASSERT_TRUE(readAll(path) == book);
         } else {

@@ -203,10 +203,29 @@ TEST_F(SplitBook, BooksWithoutHeadingsOrEmptyGiveOnePiece) {
     EXPECT_EQ(pieces(split(book(""))), std::vector<std::string>{""});
 }
 
-TEST_F(SplitBook, StopBytesAreKeptAndDoNotStopTheSplit) {
-    const std::string one =
-        gbkBytes("第一章\r\n") + prose(40) + std::string("\0\x1A", 2) + prose(40) + "\r\n";
-    const std::string two = gbkBytes("第二章\r\n") + prose(80) + "\x1A";
+// Only end-of-text marks may follow a book's text, and only bytes of its
+// encoding make it up: split refuses other books as every job does.
+TEST_F(SplitBook, BooksWithStopsOrBytesOutsideTheirEncodingAreRefused) {
+    const std::string heading = gbkBytes("第一章\r\n");
+    const std::string said = gbkBytes("　　他说：“走吧。”\r\n");
+    const struct {
+        std::string text;
+        Problem problem;
+    } cases[] = {
+        {heading + said + std::string("\0\x1A", 2) + said, Problem::NotPlainText},
+        {heading + said + "\x81\n" + said, Problem::MixedEncoding},
+        {heading + said + "\x80" + said, Problem::MixedEncoding},
+    };
+    for (const auto& [text, problem] : cases) {
+        const ByteText path = book(text);
+        const auto result = split(path);
+        EXPECT_EQ(result.pieceCount, 0);
+        EXPECT_EQ(result.failures, (std::vector<Failure>{{path, problem}}));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
+    }
+    // End-of-text marks after the text are kept in the last piece.
+    const std::string one = heading + prose(80) + "\r\n";
+    const std::string two = gbkBytes("第二章\r\n") + prose(80) + "\x1A\x1A";
     EXPECT_EQ(pieces(split(book(one + two))), (std::vector<std::string>{one, two}));
 }
 
@@ -286,14 +305,11 @@ std::string generatedBook(std::mt19937& random, std::size_t size) {
         gbkBytes("章"),
         gbkBytes("章节\r\n"),
         gbkBytes("　　他说：“走吧。”\r\n"),
-        std::string("\x81\n"),
-        std::string("\0", 1),
-        "\x1A",
         prose(37),
         "\r\n",
     };
     // Rare headings keep the pieces few but many still fall close together.
-    std::discrete_distribution<std::size_t> pick({1, 1, 4, 4, 20, 200, 20, 5, 5, 200, 200});
+    std::discrete_distribution<std::size_t> pick({1, 1, 4, 4, 20, 200, 200, 200});
     std::string text;
     while (text.size() < size) {
         text += parts[pick(random)];

@@ -285,7 +285,7 @@ TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
     folder.write("a.txt", gbkBytes("风雪\r\n夜归人，风雪\r\n夜"));
     folder.write("b.txt", gbkBytes("无关"));
     folder.write("c.txt", testing::encoded(Charset::Utf8, "风雪\r\n夜归人"));
-    folder.write("d.txt", testing::encoded(Charset::Big5, "風雪\r\n夜歸人"));
+    folder.write("d.txt", testing::encoded(Charset::Big5, "風雪\r\n夜歸人，門外風雪正緊"));
 
     // A text of two lines matches across a book's CR LF; each book gets the
     // texts in its own encoding, and one that cannot hold them is left alone.
@@ -300,7 +300,8 @@ TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
     EXPECT_EQ(readAll(folder.file("a.txt")), gbkBytes("晴归人，晴"));
     EXPECT_EQ(readAll(folder.file("b.txt")), gbkBytes("无关"));
     EXPECT_EQ(readAll(folder.file("c.txt")), testing::encoded(Charset::Utf8, "晴归人"));
-    EXPECT_EQ(readAll(folder.file("d.txt")), testing::encoded(Charset::Big5, "風雪\r\n夜歸人"));
+    EXPECT_EQ(readAll(folder.file("d.txt")),
+              testing::encoded(Charset::Big5, "風雪\r\n夜歸人，門外風雪正緊"));
 }
 
 TEST(JuanzhiCli, SaysEachBooksEncodingAndConvertsBooksIntoOne) {
@@ -317,11 +318,11 @@ TEST(JuanzhiCli, SaysEachBooksEncodingAndConvertsBooksIntoOne) {
         runCli(folder, {"detect", "gbk.txt", "utf8.txt", "utf16.txt", "ascii.txt", "data.bin"});
     EXPECT_EQ(detected.exitCode, 0);
     EXPECT_EQ(detected.out,
-              "gbk.txt: GBK，很可能\n"
-              "utf8.txt: UTF-8（带 BOM），确定（有字节顺序标记）\n"
-              "utf16.txt: UTF-16LE（无 BOM），确定\n"
-              "ascii.txt: GBK，默认（看不出别的编码）\n"
-              "data.bin: 编码无法识别：不是文本\n");
+              "gbk.txt: GBK，很可能；读了全书 49 B\n"
+              "utf8.txt: UTF-8（带 BOM），确定（有字节顺序标记）；读了全书 18 B\n"
+              "utf16.txt: UTF-16LE（无 BOM），确定；读了全书 24 B\n"
+              "ascii.txt: GBK，默认（看不出别的编码）；读了全书 11 B\n"
+              "data.bin: 编码无法识别：不是文本；读了全书 16 B\n");
 
     const ProgramRun converted =
         runCli(folder, {"convert", "--to", "utf-8", "gbk.txt", "utf16.txt", "ascii.txt"});
