@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what building, running and testing need (the
 # Windows build's too: mingw-w64, GoogleTest's sources, 64-bit Wine, NSIS
-# for the installer, Xvfb for starting the window under Wine); or,
+# for the installer, Xvfb for starting the window under Wine; real Chinese,
+# Japanese and Western texts for the encoding corpus); or,
 # given package names, those instead (as the fuzzing and the benchmarks
 # ask for theirs). Only packages that are missing are installed, so a
 # prepared machine goes straight on to the build.
@@ -17,6 +18,7 @@ packages=(
   desktop-file-utils dpkg-dev
   g++-mingw-w64-x86-64-posix googletest wine wine64
   nsis xvfb xauth
+  python3 fortunes-zh manpages-zh opencc manpages-ja manpages-fr manpages-de
 )
 if (($# > 0)); then
   packages=("$@")
