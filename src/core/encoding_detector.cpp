@@ -765,13 +765,19 @@ Rival EncodingDetector::gbkRival() const {
     if (counts.kana > 0 || counts.eucKana > 0) {
         return Rival::Japanese;
     }
+    // A few accented letters in UTF-8 (leads C2-C5: Latin-1 and Latin
+    // Extended-A), which GBK reads as a pair each.
+    if (!utf8RuledOut_ && utf8Breaks_ == 0 && westernUtf8()) {
+        return Rival::Utf8;
+    }
     if (counts.latin > 0 && counts.latin * 8 >= counts.pairs) {
         return Rival::Western;
     }
     // A word or two of Hangul is a word or two of hanzi as GBK: only a
     // hanzi past Hangul's rows tells them apart.
     if (counts.pastHangul == 0 && counts.hangul > 0 &&
-        (counts.afterSpace > 0 || counts.hangul >= 8 || counts.hangul == counts.pairs)) {
+        (counts.afterSpace > 0 || counts.hangul >= 8 ||
+         (counts.hangul >= 2 && counts.hangul == counts.pairs && counts.pairs <= 8))) {
         return Rival::Korean;
     }
     // Big5 takes every pair GBK's text of common characters has; its own
@@ -783,11 +789,6 @@ Rival EncodingDetector::gbkRival() const {
     // Few of GB2312's characters: GBK's rare ones, or another code page's.
     if ((counts.gbHanzi + counts.gbPunctuation) * 2 < counts.pairs) {
         return big5Possible ? Rival::Big5 : Rival::Japanese;
-    }
-    // A few accented letters in UTF-8 (leads C2-C5: Latin-1 and Latin
-    // Extended-A), which GBK reads as a pair each.
-    if (!utf8RuledOut_ && utf8Breaks_ == 0 && westernUtf8()) {
-        return Rival::Utf8;
     }
     return Rival::None;
 }

@@ -101,17 +101,17 @@ TEST(ReplaceInEncodings, ABookWhoseBytesLeaveItsEncodingIsLeftAlone) {
 TEST(MergeEncodings, TheOutputTakesTheFirstBooksEncodingOrTheOneAskedFor) {
     const TempFolder folder;
     const ByteText utf8 = folder.book("a.txt", encoded({Charset::Utf8, true}, "第一本"));
-    const ByteText gbkBook = folder.book("b.txt", encoded(Charset::Gbk, "第二本"));
+    const ByteText gbkBook = folder.book("b.txt", encoded(Charset::Gbk, "第二本书"));
     const ByteText utf16 = folder.book("c.txt", encoded({Charset::Utf16Be, true}, "第三本"));
     const ByteText output = folder.codePagePath("合集.txt");
 
     MergeResult merged = mergeBooks({utf8, gbkBook, utf16}, output);
     ASSERT_TRUE(merged.written);
-    EXPECT_EQ(readAll(output), encoded({Charset::Utf8, true}, "第一本\r\n第二本\r\n第三本\r\n"));
+    EXPECT_EQ(readAll(output), encoded({Charset::Utf8, true}, "第一本\r\n第二本书\r\n第三本\r\n"));
 
     merged = mergeBooks({utf8, gbkBook}, output, {}, Encoding{Charset::Utf16Le, true});
     ASSERT_TRUE(merged.written);
-    EXPECT_EQ(readAll(output), encoded({Charset::Utf16Le, true}, "第一本\r\n第二本\r\n"));
+    EXPECT_EQ(readAll(output), encoded({Charset::Utf16Le, true}, "第一本\r\n第二本书\r\n"));
 
     // Big5 has no form for a simplified character: nothing is written.
     const std::string older = readAll(output);

@@ -94,6 +94,26 @@ TEST(DamagedBooks, EveryJobGivesTheSameReasonAndLeavesTheBook) {
     }
 }
 
+// GBK text of at least `size` bytes.
+std::string gbkPages(std::size_t size) {
+    std::string text;
+    while (text.size() < size) {
+        text +=
+            encoded(Charset::Gbk, "第一章 少年入山\r\n　　天色已晚，少年入山。山中有一老人。\r\n");
+    }
+    return text;
+}
+
+// A book whose start is clearly Big5 and whose whole is clearly GBK.
+std::string big5ThenGbk() {
+    std::string text;
+    while (text.size() < 20000) {
+        text +=
+            encoded(Charset::Big5, "第一章 風雪夜歸人\r\n　　天色將晚，北風捲著雪花撲面而來。\r\n");
+    }
+    return text + gbkPages(200000);
+}
+
 // Books that are no GBK, though their bytes could be read as GBK: every
 // job, even one that reads only the first line, refuses them rather than
 // write GBK into them or change bytes inside their characters.
@@ -113,6 +133,18 @@ std::vector<Damage> notGbkBooks() {
         {"French in Windows-1252", testing::FrenchWindows1252, Problem::NotChinese},
         {"three hanzi in UTF-16 without a mark", encoded(Charset::Utf16Le, "雪中行"),
          Problem::EncodingUnclear},
+        // Bytes that fit two readings, or that the rest of the book reads
+        // otherwise than its start: no job guesses.
+        {"a traditional title in GBK", encoded(Charset::Gbk, "籌筆驛"),
+         Problem::uncertain({}, Rival::None)},
+        {"a line of Korean", "\xB9\xAE\xB9\xFD \xB0\xCB\xBB\xE7\xB8\xA6\r\n",
+         Problem::uncertain({}, Rival::None)},
+        {"Big5 for 20 KiB, then GBK", big5ThenGbk(), Problem::uncertain({}, Rival::None)},
+        {"GBK with a lone byte far in", gbkPages(20000) + "\x80" + gbkPages(100),
+         Problem::MixedEncoding},
+        {"a little UTF-8, then GBK",
+         encoded(Charset::Utf8, "少年入山，天色已晚。\r\n") + gbkPages(2000),
+         Problem::MixedEncoding},
     };
 }
 

@@ -110,13 +110,13 @@ TEST_F(MergeBooks, AStoppedMergeWritesNothingAndKeepsTheOlderOutput) {
 
 TEST_F(MergeBooks, AnOutputThatIsAlsoAListedBookIsReadAsItWas) {
     const ByteText a = folder.book("A.txt", gbkBytes("一"));
-    folder.write("合集.txt", gbkBytes("旧的合集"));
+    folder.write("合集.txt", gbkBytes("旧的合集。"));
     const ByteText b = folder.book("B.txt", gbkBytes("二"));
 
     const MergeResult result = mergeBooks({output(), a, output(), b}, output());
 
     EXPECT_TRUE(result.written);
-    EXPECT_EQ(readAll(output()), gbkBytes("旧的合集\r\n一\r\n旧的合集\r\n二\r\n"));
+    EXPECT_EQ(readAll(output()), gbkBytes("旧的合集。\r\n一\r\n旧的合集。\r\n二\r\n"));
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "B.txt", "合集.txt"}));
 }
 

@@ -33,20 +33,20 @@ TEST_F(RenameBooks, EachStyleGivesItsTitleInTheSameFolder) {
     std::filesystem::create_directory(folder.file("书"));
     const std::string angled = gbkBytes("《书名》作者：某人\r\n正文");
     const std::string bracketed = gbkBytes("[第二本]/作者\r\n");
-    const std::string plain = gbkBytes("第三本\n");
+    const std::string plain = gbkBytes("第三本书\n");
     const auto results =
         renameBooks({book("书/a.txt", angled), book("b.TXT", bracketed), book("c", plain)});
 
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].path, folder.codePagePath("书/书名.txt"));
     EXPECT_EQ(results[1].path, folder.codePagePath("第二本.txt"));
-    EXPECT_EQ(results[2].path, folder.codePagePath("第三本.txt"));
+    EXPECT_EQ(results[2].path, folder.codePagePath("第三本书.txt"));
     for (const auto& result : results) {
         EXPECT_FALSE(result.problem);
     }
     EXPECT_EQ(contents("书/书名.txt"), angled);
     EXPECT_EQ(contents("第二本.txt"), bracketed);
-    EXPECT_EQ(contents("第三本.txt"), plain);
+    EXPECT_EQ(contents("第三本书.txt"), plain);
     EXPECT_FALSE(exists("书/a.txt") || exists("b.TXT") || exists("c"));
 }
 

@@ -75,21 +75,21 @@ class TwoWriters : public testing::Test {
 };
 
 TEST_F(TwoWriters, BothEditsOfOneBookSurvive) {
-    folder.write("书.txt", gbkBytes("甲乙\r\n"));
+    folder.write("书.txt", gbkBytes("甲乙。\r\n"));
     const auto [first, second] =
         runTogether([&] { return replace("甲", "丙"); }, [&] { return replace("乙", "丁"); });
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(readAll(book()), gbkBytes("丙丁\r\n"));
+    EXPECT_EQ(readAll(book()), gbkBytes("丙丁。\r\n"));
 }
 
 TEST_F(TwoWriters, AnInsertionAndAReplacementBothSurvive) {
     folder.write("书.txt", gbkBytes("甲\r\n"));
     const auto [first, second] =
-        runTogether([&] { return insert("后记"); }, [&] { return replace("甲", "乙"); });
+        runTogether([&] { return insert("尾声"); }, [&] { return replace("甲", "乙"); });
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(readAll(book()), gbkBytes("乙\r\n\r\n后记\r\n"));
+    EXPECT_EQ(readAll(book()), gbkBytes("乙\r\n\r\n尾声\r\n"));
 }
 
 TEST_F(TwoWriters, AMergeOverABookBeingChangedWaitsForTheChange) {
@@ -112,7 +112,7 @@ TEST_F(TwoWriters, RunsOverTheSameBooksInOppositeOrdersBothFinish) {
     constexpr int Books = 12;
     std::vector<ByteText> books;
     for (int i = 0; i < Books; ++i) {
-        books.push_back(folder.book("书" + std::to_string(i) + ".txt", gbkBytes("甲乙\r\n")));
+        books.push_back(folder.book("书" + std::to_string(i) + ".txt", gbkBytes("甲乙。\r\n")));
     }
     const std::vector<ByteText> reversed(books.rbegin(), books.rend());
     const auto [first, second] = runTogether(
@@ -125,7 +125,7 @@ TEST_F(TwoWriters, RunsOverTheSameBooksInOppositeOrdersBothFinish) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
     for (const ByteText& book : books) {
-        EXPECT_EQ(readAll(book), gbkBytes("丙丁\r\n"));
+        EXPECT_EQ(readAll(book), gbkBytes("丙丁。\r\n"));
     }
 }
 

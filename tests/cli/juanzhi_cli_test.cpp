@@ -336,6 +336,39 @@ TEST(JuanzhiCli, SaysEachBooksEncodingAndConvertsBooksIntoOne) {
     const ProgramRun unknown = runCli(folder, {"convert", "--to", "latin-1", "gbk.txt"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("没有这种编码：latin-1"), std::string::npos);
+    // An empty name (an unset variable) names no encoding, in any option.
+    const std::string before = readAll(folder.file("gbk.txt"));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"convert", "--to", "", "gbk.txt"},
+          std::vector<std::string>{"insert", "--from", "", "--text", "x", "gbk.txt"},
+          std::vector<std::string>{"merge", "--encoding", "", "-o", "m.txt", "gbk.txt"}}) {
+        const ProgramRun empty = runCli(folder, arguments);
+        EXPECT_EQ(empty.exitCode, 2) << arguments.front();
+        EXPECT_NE(empty.err.find("编码名是空的"), std::string::npos) << empty.err;
+    }
+    EXPECT_EQ(readAll(folder.file("gbk.txt")), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("m.txt")));
+}
+
+// A short text that reads as well in two encodings: detect and every job
+// say the same, name both, and the book is left alone until the reader
+// names its encoding.
+TEST(JuanzhiCli, AnUnsureEncodingIsNamedAndNothingIsWrittenUntilTheReaderNamesIt) {
+    const TempFolder folder;
+    const std::string title = gbkBytes("籌筆驛");
+    folder.write("a.txt", title);
+    const std::string unsure = "编码不确定（像 Big5，也可能是 GBK），未改动；请指明编码";
+
+    const ProgramRun detected = runCli(folder, {"detect", "a.txt"});
+    EXPECT_EQ(detected.out, "a.txt: " + unsure + "；读了全书 6 B\n");
+    const ProgramRun inserted = runCli(folder, {"insert", "--text", "记", "a.txt"});
+    EXPECT_EQ(inserted.exitCode, 1);
+    EXPECT_EQ(inserted.err, "a.txt: " + unsure + "\n");
+    EXPECT_EQ(readAll(folder.file("a.txt")), title);
+
+    const ProgramRun named = runCli(folder, {"insert", "--from", "gbk", "--text", "记", "a.txt"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(readAll(folder.file("a.txt")), title + gbkBytes("\r\n记\r\n"));
 }
 
 TEST(JuanzhiCli, InsertsAtThePlacesAsked) {

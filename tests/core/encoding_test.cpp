@@ -241,6 +241,68 @@ INSTANTIATE_TEST_SUITE_P(
                Gbk}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Texts whose bytes fit another reading nearly as well are unsure, naming
+// it; texts with enough to tell are sure, whatever else they hold.
+struct Margin {
+    const char* name;
+    std::string bytes;
+    Certainty certainty;  // Unsure, or what a sure decision may be: not Unsure
+    Rival rival = Rival::None;
+};
+
+class DetectMargin : public ::testing::TestWithParam<Margin> {};
+
+TEST_P(DetectMargin, IsUnsureOnlyWhereAnotherReadingFits) {
+    const Margin& margin = GetParam();
+    const Detection found = detectEncoding(margin.bytes, true);
+    EXPECT_EQ(found.unreadable, Unreadable::None);
+    if (margin.certainty == Certainty::Unsure) {
+        EXPECT_EQ(found.certainty, Certainty::Unsure);
+        EXPECT_EQ(found.rival, margin.rival);
+    } else {
+        EXPECT_NE(found.certainty, Certainty::Unsure);
+        EXPECT_EQ(encodingName(found.encoding), encodingName(Gbk));
+    }
+}
+
+// A table drawn in GBK's box characters (row A9, Big5's frequent block).
+std::string boxTable(std::size_t size) {
+    return repeated(encoded(Charset::Gbk,
+                            "┌──┬──┐\r\n│雪中│行人│\r\n├──┼──┤\r\n"
+                            "│风雪│夜归│\r\n└──┴──┘\r\n"),
+                    size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DetectMargin,
+    ::testing::Values(
+        // 籌筆驛: traditional characters GBK puts where Big5 has its own.
+        Margin{"GbkTraditionalTitle", encoded(Charset::Gbk, "籌筆驛"), Certainty::Unsure,
+               Rival::Gbk},
+        Margin{"Big5TwoCharacters", "\xAD\xB7\xB3\xB7", Certainty::Unsure, Rival::Big5},
+        Margin{"KoreanLine",
+               "\xB9\xAE\xB9\xFD \xB0\xCB\xBB\xE7\xB8\xA6 \xC7\xD5\xB4\xCF\xB4\xD9\r\n",
+               Certainty::Unsure, Rival::Korean},
+        Margin{"KoreanWord", "\xC7\xD1\xB1\xB9\xBE\xEE", Certainty::Unsure, Rival::Korean},
+        Margin{"WesternWord", "caf\xE9ine", Certainty::Unsure, Rival::Western},
+        Margin{"ShiftJisKana", "1. \x82\xD0\x82\xE7", Certainty::Unsure, Rival::Japanese},
+        Margin{"Utf8AccentedLetters", "Caf\xC3\xA9 cr\xC3\xA8me", Certainty::Unsure, Rival::Utf8},
+        Margin{"Cp1252CutUtf8AtTheEnd", "Aas\xE1", Certainty::Unsure, Rival::Western},
+        // Every lead in Hangul's rows: as well a Korean word.
+        Margin{"GbkTitleOfHangulBytes", encoded(Charset::Gbk, "红楼梦"), Certainty::Unsure,
+               Rival::Korean},
+        Margin{"GbkTitle", encoded(Charset::Gbk, "天下"), Certainty::Assumed},
+        Margin{"GbkOneCharacter", encoded(Charset::Gbk, "雪"), Certainty::Assumed},
+        Margin{"GbkChapters", encoded(Charset::Gbk, chapters(2)), Certainty::Likely},
+        Margin{"GbkOpeningWithABoxTable", boxTable(12000) + encoded(Charset::Gbk, chapters(60)),
+               Certainty::Likely},
+        Margin{"GbkBoxTableAlone", boxTable(16384), Certainty::Likely},
+        // A line of Japanese quoted in a Chinese book.
+        Margin{"GbkQuotingKana",
+               encoded(Charset::Gbk, chapters(6) + "　　「ありがとう」と彼女は言った。\r\n"),
+               Certainty::Likely}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A UTF-8 book with one byte overwritten, lost or added, in its first
 // character, in the part a job reads to find its encoding, or past it:
 // read whole, it is damaged UTF-8; read until decided, UTF-8 or damaged,
