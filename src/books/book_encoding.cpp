@@ -9,38 +9,43 @@ namespace {
 // A title line lies within this; one read, however the book goes on.
 constexpr std::size_t StartBytes = 16384;
 constexpr std::size_t SliceBytes = 16384;
+// Each KiB of a book is also read on its own, for a part in another
+// encoding that the whole book's counts would drown.
+constexpr std::size_t WindowBytes = 1024;
 
 }  // namespace
 
 void EncodingDecision::feed(std::string_view bytes) {
-    // Up to each mark, then asked whether it has seen enough: so the
-    // decision comes from the same bytes whatever the blocks read.
-    while (!early_ && !bytes.empty()) {
-        const std::size_t toMark = SliceBytes - static_cast<std::size_t>(fed_ % SliceBytes);
-        const std::string_view part = bytes.substr(0, toMark);
+    // Window by window, and at each 16 KiB mark asked whether it has seen
+    // enough: so the decision comes from the same bytes whatever the
+    // blocks read.
+    while (!bytes.empty()) {
+        const std::size_t toWindow = WindowBytes - static_cast<std::size_t>(fed_ % WindowBytes);
+        const std::string_view part = bytes.substr(0, toWindow);
         detector_.feed(part);
         fed_ += part.size();
         bytes.remove_prefix(part.size());
-        if (fed_ % SliceBytes == 0 && detector_.decided()) {
+        if (fed_ % WindowBytes != 0) {
+            break;
+        }
+        detector_.closeWindow();
+        if (!early_ && fed_ % SliceBytes == 0 && detector_.decided()) {
             early_ = detector_.result(false);
         }
     }
-    if (!bytes.empty()) {
-        detector_.feed(bytes);
-        fed_ += bytes.size();
-    }
 }
 
-Detection EncodingDecision::start(bool complete) const {
-    return early_ ? *early_ : detector_.result(complete);
+Detection EncodingDecision::start() const {
+    return early_ ? *early_ : detector_.result(false);
 }
 
-Detection EncodingDecision::whole() const {
-    const Detection all = detector_.result(true);
+Detection EncodingDecision::whole() {
+    detector_.closeWindow();
+    const Detection all = joinedBooks(detector_.result(true));
     if (!early_) {
         return all;  // the start was the whole book
     }
-    const Detection& first = *early_;
+    const Detection first = joinedBooks(*early_);
     if (first.certainty == Certainty::Marked || first.unreadable != Unreadable::None) {
         return first;
     }
@@ -56,6 +61,23 @@ Detection EncodingDecision::whole() const {
         return all;
     }
     return {all.encoding, Certainty::Unsure, Unreadable::None, rivalOf(first.encoding)};
+}
+
+Detection EncodingDecision::joinedBooks(const Detection& detection) const {
+    // A part clearly in GBK and a part clearly in Big5: whichever the whole
+    // is taken for, the other part would be misread.
+    const Charset charset = detection.encoding.charset;
+    const bool legacy =
+        charset == Charset::Gbk || charset == Charset::Gb18030 || charset == Charset::Big5;
+    if (detection.unreadable != Unreadable::None || !legacy ||
+        detection.certainty == Certainty::Marked) {
+        return detection;
+    }
+    const bool big5 = charset == Charset::Big5;
+    if (detector_.windowReadAs(big5 ? Charset::Gbk : Charset::Big5)) {
+        return {{}, Certainty::Likely, Unreadable::Mixed};
+    }
+    return detection;
 }
 
 std::optional<Problem> decisionProblem(const Detection& detection) {
@@ -127,7 +149,8 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
         decision.feed(std::string_view(buffer.data(), *got));
         offset += static_cast<std::int64_t>(*got);
     }
-    const Detection found = decision.start(complete);
+    // All of a book already read is decided as the whole book is.
+    const Detection found = complete ? decision.whole() : decision.start();
     if (const auto problem = decisionProblem(found)) {
         return {{}, problem, 0, std::nullopt};
     }
@@ -191,7 +214,7 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
         // No text: no later byte can make it one, so a large file of data
         // is not read to its end. A text is, as its end may still tell.
         if (decision.early()) {
-            const Detection early = decision.start(false);
+            const Detection early = decision.start();
             if (early.unreadable == Unreadable::Binary || early.unreadable == Unreadable::Utf32) {
                 return {early, std::nullopt, decision.fed(), false};
             }

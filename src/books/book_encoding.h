@@ -24,14 +24,16 @@ class EncodingDecision {
     void feed(std::string_view bytes);
     // The start has decided.
     bool early() const { return early_.has_value(); }
-    // The start's decision; `complete`: the whole book has been fed.
-    Detection start(bool complete) const;
+    // The start's decision, once `early()`.
+    Detection start() const;
     // The whole book's decision, once every byte has been fed.
-    Detection whole() const;
+    Detection whole();
     // Bytes fed so far.
     std::uint64_t fed() const { return fed_; }
 
   private:
+    Detection joinedBooks(const Detection& detection) const;
+
     EncodingDetector detector_;
     std::optional<Detection> early_;
     std::uint64_t fed_ = 0;

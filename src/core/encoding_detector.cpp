@@ -600,6 +600,27 @@ bool EncodingDetector::decided() const {
            (controls_ >= 64 && bytes_ >= 4096) || zeroRuns_ >= NulRunsOfData;
 }
 
+void EncodingDetector::closeWindow() {
+    const PairCounts& all = pairCounts_;
+    const PairCounts& start = windowStart_;
+    const auto in = [&](std::uint64_t PairCounts::*count) { return all.*count - start.*count; };
+    const std::uint64_t pairs = in(&PairCounts::pairs);
+    if (pairs >= WindowPairs) {
+        // Big5 prose puts two pairs in five on trails 0x40-0x7E, which GBK's
+        // simplified text never uses and its traditional text mixes with
+        // trails 0x80-0xA0 that Big5 has not; GBK's text is mostly GB2312's
+        // hanzi, with hardly a trail 0x40-0x7E.
+        const std::uint64_t lowTrails = in(&PairCounts::lowTrails);
+        big5Window_ = big5Window_ || (in(&PairCounts::notBig5) == 0 &&
+                                      in(&PairCounts::badPairs) == 0 && lowTrails * 5 >= pairs &&
+                                      in(&PairCounts::big5Only) >= 2 * in(&PairCounts::gbOnly) + 2);
+        gbkWindow_ =
+            gbkWindow_ || (lowTrails * 20 < pairs && in(&PairCounts::gbHanzi) * 2 >= pairs &&
+                           in(&PairCounts::gbOnly) > in(&PairCounts::big5Only));
+    }
+    windowStart_ = pairCounts_;
+}
+
 Detection EncodingDetector::markedResult() const {
     const std::string_view start = start_;
     if (start.starts_with(Utf32LeMark) || start.starts_with(Utf32BeMark)) {
@@ -760,9 +781,14 @@ Detection EncodingDetector::result(bool complete) const {
 
 Rival EncodingDetector::gbkRival() const {
     const PairCounts& counts = pairCounts_;
+    const bool big5Possible = counts.notBig5 == 0;
+    // Big5 takes every pair GBK's text of common characters has; its own
+    // trails 0x40-0x7E and frequent rows outside GB2312's hanzi tell it.
+    const bool big5Hint = big5Possible && (counts.lowTrails > 0 || counts.big5Only > counts.gbOnly);
     // Kana, a letter's accent, Hangul between spaces: each is a sign of a
-    // code page whose bytes GBK also takes, enough in a short text.
-    if (counts.kana > 0 || counts.eucKana > 0) {
+    // code page whose bytes GBK also takes, enough in a short text. (EUC-JP's
+    // kana rows are Big5's frequent hanzi: Big5 first, where it fits.)
+    if (counts.kana > 0 || (counts.eucKana > 0 && !big5Hint)) {
         return Rival::Japanese;
     }
     // A few accented letters in UTF-8 (leads C2-C5: Latin-1 and Latin
@@ -770,7 +796,9 @@ Rival EncodingDetector::gbkRival() const {
     if (!utf8RuledOut_ && utf8Breaks_ == 0 && westernUtf8()) {
         return Rival::Utf8;
     }
-    if (counts.latin > 0 && counts.latin * 8 >= counts.pairs) {
+    const ShortText text = shortText();
+    if ((counts.latin > 0 && counts.latin * 8 >= counts.pairs) ||
+        (text.insideWords > 0 && text.insideWords * 8 >= counts.pairs)) {
         return Rival::Western;
     }
     // A word or two of Hangul is a word or two of hanzi as GBK: only a
@@ -780,21 +808,49 @@ Rival EncodingDetector::gbkRival() const {
          (counts.hangul >= 2 && counts.hangul == counts.pairs && counts.pairs <= 8))) {
         return Rival::Korean;
     }
-    // Big5 takes every pair GBK's text of common characters has; its own
-    // trails 0x40-0x7E and frequent rows outside GB2312's hanzi tell it.
-    const bool big5Possible = counts.notBig5 == 0;
-    if (big5Possible && (counts.lowTrails > 0 || counts.big5Only > counts.gbOnly)) {
+    // A box-drawing character or two among hanzi draw no table: Big5 has
+    // frequent hanzi there.
+    if (big5Hint || (big5Possible && text.boxes > 0 && text.boxes * 2 <= counts.pairs)) {
         return Rival::Big5;
     }
-    // Few of GB2312's characters: GBK's rare ones, or another code page's.
-    if ((counts.gbHanzi + counts.gbPunctuation) * 2 < counts.pairs) {
-        return big5Possible ? Rival::Big5 : Rival::Japanese;
+    // Few of GB2312's common characters: GBK's rare or private ones, or
+    // another code page's. Big5 would have shown its trails above; hanja in
+    // EUC-KR fall there.
+    const std::uint64_t rare = text.rare + (counts.pairs - counts.gbHanzi - counts.gbPunctuation);
+    if (rare * 2 > counts.pairs) {
+        return Rival::Korean;
     }
     return Rival::None;
 }
 
-bool EncodingDetector::westernUtf8() const {
+EncodingDetector::ShortText EncodingDetector::shortText() const {
+    ShortText text;
     // A short text without zero bytes is all in head_.
+    if (unitsState_ != UnitsState::Pending || head_.size() != bytes_) {
+        return text;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(head_.data());
+    const std::size_t size = head_.size();
+    for (std::size_t at = 0; at + 1 < size;) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x81) {
+            ++at;
+            continue;
+        }
+        const unsigned trail = bytes[at + 1];
+        // A pair between two ASCII letters: an accented letter inside a
+        // Western word, which a Chinese text hardly ever has.
+        text.insideWords +=
+            at > 0 && at + 2 < size && isLetter(bytes[at - 1]) && isLetter(bytes[at + 2]) ? 1U : 0U;
+        text.boxes += lead == 0xA9 && trail >= 0xA4 && trail <= 0xEF ? 1U : 0U;
+        // GB2312's second level, and GBK's private areas.
+        text.rare += lead >= 0xD8 && lead <= 0xF7 && trail >= 0xA1 ? 1U : 0U;
+        at += 2;
+    }
+    return text;
+}
+
+bool EncodingDetector::westernUtf8() const {
     if (unitsState_ != UnitsState::Pending || head_.size() != bytes_) {
         return false;
     }

@@ -69,6 +69,15 @@ class EncodingDetector {
     // by its own damage; a job reading the whole book checks that as it
     // goes.
     bool decided() const;
+    // Ends a window of the book (the bytes fed since the last call): notes
+    // whether it reads clearly as GBK or clearly as Big5, on its own. A book
+    // with a window of each, or decided as one with a window clearly of the
+    // other, is two books in two encodings joined.
+    void closeWindow();
+    // Whether a window read clearly as `charset` (GBK or Big5).
+    bool windowReadAs(Charset charset) const {
+        return charset == Charset::Big5 ? big5Window_ : gbkWindow_;
+    }
     // `complete`: every byte of the book has been fed.
     Detection result(bool complete) const;
 
@@ -114,6 +123,14 @@ class EncodingDetector {
     // Whether a short text's non-ASCII bytes are all UTF-8 of Western
     // accented letters.
     bool westernUtf8() const;
+    // What a short text's pairs are, looked at one by one (all zero when
+    // the text is not short).
+    struct ShortText {
+        std::uint64_t insideWords = 0;  // between two ASCII letters
+        std::uint64_t boxes = 0;        // GBK's box-drawing characters
+        std::uint64_t rare = 0;         // GB2312's second level
+    };
+    ShortText shortText() const;
     // Fewer pairs than this are too few for Big5 against GBK to be sure.
     static constexpr std::uint64_t FewPairs = 8;
     // A text of fewer pairs than this (256 bytes of Chinese) is judged for
@@ -160,6 +177,11 @@ class EncodingDetector {
     bool spaceBefore_ = false;      // an ASCII space just before, outside a pair
     bool leadAfterLetter_ = false;  // and the lead waiting for its trail followed one
     PairCounts pairCounts_;
+    PairCounts windowStart_;  // the counts when the window began
+    bool gbkWindow_ = false;
+    bool big5Window_ = false;
+    // A window of fewer pairs tells nothing on its own.
+    static constexpr std::uint64_t WindowPairs = 64;
 };
 
 // Detection over one sample.

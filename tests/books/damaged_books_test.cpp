@@ -104,14 +104,19 @@ std::string gbkPages(std::size_t size) {
     return text;
 }
 
-// A book whose start is clearly Big5 and whose whole is clearly GBK.
-std::string big5ThenGbk() {
+// Big5 text of at least `size` bytes.
+std::string big5Pages(std::size_t size) {
     std::string text;
-    while (text.size() < 20000) {
+    while (text.size() < size) {
         text +=
             encoded(Charset::Big5, "第一章 風雪夜歸人\r\n　　天色將晚，北風捲著雪花撲面而來。\r\n");
     }
-    return text + gbkPages(200000);
+    return text;
+}
+
+// A book whose start is clearly Big5 and whose whole is clearly GBK.
+std::string big5ThenGbk() {
+    return big5Pages(20000) + gbkPages(200000);
 }
 
 // Books that are no GBK, though their bytes could be read as GBK: every
@@ -139,7 +144,10 @@ std::vector<Damage> notGbkBooks() {
          Problem::uncertain({}, Rival::None)},
         {"a line of Korean", "\xB9\xAE\xB9\xFD \xB0\xCB\xBB\xE7\xB8\xA6\r\n",
          Problem::uncertain({}, Rival::None)},
-        {"Big5 for 20 KiB, then GBK", big5ThenGbk(), Problem::uncertain({}, Rival::None)},
+        {"Big5 for 20 KiB, then GBK", big5ThenGbk(), Problem::MixedEncoding},
+        // A title page a site added in GBK to a Big5 book: the whole reads
+        // as Big5, its first KiB as GBK.
+        {"a KiB of GBK, then Big5", gbkPages(1024) + big5Pages(60000), Problem::MixedEncoding},
         {"GBK with a lone byte far in", gbkPages(20000) + "\x80" + gbkPages(100),
          Problem::MixedEncoding},
         {"a little UTF-8, then GBK",

@@ -288,6 +288,15 @@ INSTANTIATE_TEST_SUITE_P(
         Margin{"ShiftJisKana", "1. \x82\xD0\x82\xE7", Certainty::Unsure, Rival::Japanese},
         Margin{"Utf8AccentedLetters", "Caf\xC3\xA9 cr\xC3\xA8me", Certainty::Unsure, Rival::Utf8},
         Margin{"Cp1252CutUtf8AtTheEnd", "Aas\xE1", Certainty::Unsure, Rival::Western},
+        Margin{"Cp1252LetterInsideAWord",
+               "Registergr\xF6\xDF"
+               "e\r\n",
+               Certainty::Unsure, Rival::Western},
+        // 整 and, as GBK, a box-drawing character that draws no table.
+        Margin{"Big5WordWithABoxCode", "\xBE\xE3\xA9\xCA", Certainty::Unsure, Rival::Big5},
+        // Hanja in EUC-KR: as GBK, GB2312's rare second level and a private
+        // area.
+        Margin{"EucKrHanja", "\xF4\xB8\xD7\xA3\xF8\xA2\xDD\xBB", Certainty::Unsure, Rival::Korean},
         // Every lead in Hangul's rows: as well a Korean word.
         Margin{"GbkTitleOfHangulBytes", encoded(Charset::Gbk, "红楼梦"), Certainty::Unsure,
                Rival::Korean},
