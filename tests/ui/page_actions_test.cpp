@@ -407,6 +407,31 @@ class PageActionsTest : public QObject {
         QVERIFY(finishText().contains(QStringLiteral("2.txt\n\n以下 1 个文件未能处理")));
     }
 
+    // A book whose bytes read as well in two encodings is left alone with
+    // both named; once the reader names its encoding on its row, the job
+    // goes ahead.
+    void anUnsureEncodingIsNamedAndTheRowsEncodingSettlesIt() {
+        showPage(juanzhi::ui::Page::ReplacePage);
+        const QString unsure = book("a.txt", "籌筆驛");
+        import("超级按钮10", {unsure, book("b.txt", "　　他拿起筆，在紙上寫下了自己的名字。")});
+        type("编辑框3", QStringLiteral("筆"));
+        type("编辑框4", QStringLiteral("笔"));
+        click("超级按钮11");
+
+        QCOMPARE(readAll(books_->file("a.txt")), gbkBytes("籌筆驛"));
+        QCOMPARE(readAll(books_->file("b.txt")),
+                 gbkBytes("　　他拿起笔，在紙上寫下了自己的名字。"));
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
+        QVERIFY2(finishText().contains(QStringLiteral(
+                     "a.txt：编码不确定（像 Big5，也可能是 GBK），未改动；请指明编码")),
+                 qPrintable(finishText()));
+
+        import("超级按钮10", {unsure});
+        window_->workList().setItemEncoding(0, juanzhi::Encoding{juanzhi::Charset::Gbk, false});
+        click("超级按钮11");
+        QCOMPARE(readAll(books_->file("a.txt")), gbkBytes("籌笔驛"));
+    }
+
     // Enough books that a batch is still running when the test looks at
     // the window: each holds 正文 once.
     QStringList manyBooks(int count) const {
