@@ -67,6 +67,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "标题规则（正则表达式）有误，未分割";
         case Reason::EncodingUncertain:
             return "编码不确定，未改动；请指明编码";
+        case Reason::BreaksCharacters:
+            return "改动会拆开或拼合书中的字，未改动";
     }
     return "未知错误";
 }

@@ -45,6 +45,7 @@ class Problem {
         CutAtEnd,           // the text ends inside a character, and a job would write after it
         BadPattern,         // the user's heading pattern does not compile
         EncodingUncertain,  // the encoding found could as well be another: see `uncertain`
+        BreaksCharacters,   // a change would split a character of the book or join two
     };
 
     static const Problem NotFound;
@@ -74,6 +75,7 @@ class Problem {
     static const Problem EncodingUnclear;
     static const Problem CutAtEnd;
     static const Problem BadPattern;
+    static const Problem BreaksCharacters;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -131,6 +133,7 @@ inline constexpr Problem Problem::NotChinese{Reason::NotChinese};
 inline constexpr Problem Problem::EncodingUnclear{Reason::EncodingUnclear};
 inline constexpr Problem Problem::CutAtEnd{Reason::CutAtEnd};
 inline constexpr Problem Problem::BadPattern{Reason::BadPattern};
+inline constexpr Problem Problem::BreaksCharacters{Reason::BreaksCharacters};
 
 // One book or file that an operation could not handle.
 struct Failure {

@@ -29,6 +29,7 @@ class InsertedBook {
                  std::string_view lineBreak)
         : out_(out),
           rule_(rule),
+          check_(rule),
           line_(line),
           lineBreak_(lineBreak),
           secondLineDue_(places.secondLine),
@@ -41,43 +42,53 @@ class InsertedBook {
             const std::size_t lineEnd = rule_.findLineFeed(bytes);
             if (lineEnd != std::string_view::npos) {
                 const std::size_t next = lineEnd + rule_.lineFeed().size();
-                append(bytes.substr(0, next));
+                keep(bytes.substr(0, next));
                 insertSecondLine();
                 bytes.remove_prefix(next);
             } else if (textEnds) {
-                append(bytes);
+                keep(bytes);
                 insertSecondLine();
                 wroteAtTextEnd_ = true;
                 return;
             }
         }
-        append(bytes);
+        keep(bytes);
     }
 
     // Bytes of the book outside its text (its mark, end-of-text marks).
-    void copy(std::string_view bytes) { append(bytes); }
+    void copy(std::string_view bytes) { keep(bytes); }
 
     // The end of the text: the line at the end goes here, in front of any
     // end-of-text marks, which must stay the last bytes of a plain text.
     void textEnded() {
         if (endLineDue_) {
-            append(lineBreak_);
-            append(line_);
+            add(lineBreak_);
+            add(line_);
             endLineDue_ = false;
             wroteAtTextEnd_ = true;
         }
     }
 
     FileError failure() const { return failed_; }
+    // Whether a line would split a character of the book or join two.
+    bool breaksCharacters() const { return check_.broken(); }
     // Whether a line went where the text ends: after its last character.
     bool wroteAtTextEnd() const { return wroteAtTextEnd_; }
 
   private:
     void insertSecondLine() {
-        append(line_);
+        add(line_);
         secondLineDue_ = false;
     }
 
+    void keep(std::string_view bytes) {
+        check_.kept(bytes);
+        append(bytes);
+    }
+    void add(std::string_view bytes) {
+        check_.added(bytes);
+        append(bytes);
+    }
     void append(std::string_view bytes) {
         if (failed_ == FileError::None) {
             failed_ = out_.append(bytes);
@@ -86,6 +97,7 @@ class InsertedBook {
 
     PendingFile& out_;
     TextRule rule_;
+    EditCheck check_;
     std::string_view line_;
     std::string_view lineBreak_;
     bool secondLineDue_;
@@ -136,12 +148,14 @@ class InsertSink : public BookSink {
             book_->textEnded();
         }
         // A line after a cut character would join its broken bytes.
-        const std::optional<Problem> cut =
-            book_ && book_->wroteAtTextEnd() && reading.endsInCutCharacter
-                ? std::optional(Problem::CutAtEnd)
-                : std::nullopt;
+        std::optional<Problem> refused;
+        if (book_ && book_->wroteAtTextEnd() && reading.endsInCutCharacter) {
+            refused = Problem::CutAtEnd;
+        } else if (book_ && book_->breaksCharacters()) {
+            refused = Problem::BreaksCharacters;
+        }
         BookChange change =
-            BookChange::after(reading, cut, book_ ? book_->failure() : FileError::None);
+            BookChange::after(reading, refused, book_ ? book_->failure() : FileError::None);
         if (!change.problem) {
             change.file.emplace(std::move(*pending_));
         }

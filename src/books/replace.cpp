@@ -30,8 +30,12 @@ class NewBook {
   public:
     NewBook(const ByteText& path, const platform::OsFile& book) : path_(path), book_(book) {}
 
+    // The book's encoding, before any of its bytes.
+    void walkBy(TextRule rule) { check_.emplace(rule); }
+
     // Bytes of the book that stay as they are, in order.
     void keep(std::string_view original) {
+        check_->kept(original);
         if (pending_) {
             write(original);
         } else {
@@ -39,8 +43,10 @@ class NewBook {
         }
     }
 
-    // A replacement, in the place of an occurrence.
-    void change(std::string_view replacement) {
+    // A replacement, in the place of an occurrence of the book's bytes.
+    void change(std::string_view occurrence, std::string_view replacement) {
+        check_->removed(occurrence);
+        check_->added(replacement);
         if (!pending_ && !start()) {
             return;
         }
@@ -48,6 +54,8 @@ class NewBook {
     }
 
     bool changed() const { return pending_.has_value(); }
+    // Whether a change would split a character or join two.
+    bool breaksCharacters() const { return check_ && check_->broken(); }
     FileError failure() const { return failed_; }
 
     // The new content, to be put in the book's place.
@@ -100,6 +108,7 @@ class NewBook {
     const platform::OsFile& book_;
     std::int64_t unchanged_ = 0;  // bytes of the book's start kept before any change
     std::optional<PendingFile> pending_;
+    std::optional<EditCheck> check_;
     FileError failed_ = FileError::None;
 };
 
@@ -126,7 +135,7 @@ class Replacer {
             for (std::size_t hit = rule_.find(bytes, search_); hit != std::string_view::npos;
                  hit = rule_.find(bytes, search_, from)) {
                 out_.keep(bytes.substr(from, hit - from));
-                out_.change(replacement_);
+                out_.change(bytes.substr(hit, search_.size()), replacement_);
                 ++occurrences_;
                 from = hit + search_.size();
             }
@@ -192,6 +201,7 @@ class ReplaceSink : public BookSink {
         // The search text as its own replacement changes nothing: the book
         // is only read through, as for any other search.
         const std::string_view searched = sameTexts_ ? std::string_view() : *searchBytes;
+        newBook_.walkBy(rule);
         replacer_.emplace(rule, searched, *replacementBytes, newBook_, carried_);
         return std::nullopt;
     }
@@ -217,7 +227,9 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, Typ
                          std::optional<Encoding> told) {
     ReplaceSink sink(path, book, search, replacement, sameTexts, buffers.carried);
     const BookReading reading = readBook(book, buffers.blocks, sink, told);
-    BookChange change = BookChange::after(reading, std::nullopt, sink.newBook().failure());
+    const std::optional<Problem> broken =
+        sink.newBook().breaksCharacters() ? std::optional(Problem::BreaksCharacters) : std::nullopt;
+    BookChange change = BookChange::after(reading, broken, sink.newBook().failure());
     if (!change.problem) {
         if (sink.newBook().changed()) {
             change.file.emplace(std::move(*sink.newBook().release()));

@@ -61,4 +61,31 @@ class TextRule {
     Charset charset_;
 };
 
+// The last check of a changed text before it takes the old one's place:
+// told the new text piece by piece, kept bytes of the old text and added
+// bytes in their order, it finds any edit that would split a character or
+// join two, so that the new text reads as the old one outside its edits.
+// Each piece starts where the one before ended; the old text is well formed.
+class EditCheck {
+  public:
+    explicit EditCheck(TextRule rule) : rule_(rule) {}
+
+    void kept(std::string_view piece) {
+        // Only the old text's own end may leave a character open.
+        open_ = open_ || (!piece.empty() && rule_.unfinishedTail(piece) != 0);
+    }
+    // Bytes of the old text taken out: whole characters too.
+    void removed(std::string_view piece) { added(piece); }
+    void added(std::string_view piece) {
+        broken_ = broken_ || (!piece.empty() && (open_ || !rule_.wellFormed(piece, false) ||
+                                                 rule_.unfinishedTail(piece) != 0));
+    }
+    bool broken() const { return broken_; }
+
+  private:
+    TextRule rule_;
+    bool open_ = false;
+    bool broken_ = false;
+};
+
 }  // namespace juanzhi

@@ -203,9 +203,18 @@ TEST_F(ReplaceInBooks, WhatHappensAtTheEdgeOfAReadBlockIsAsInTheWholeBook) {
 
         const auto expected = replacedWhole(book, search, replacement);
         const std::string_view text = std::string_view(book).substr(0, textLengthBeforeStop(book));
-        if (!TextRule(Charset::Gbk).wellFormed(text, true)) {
+        const TextRule gbkRule(Charset::Gbk);
+        const auto whole = [&](std::string_view bytes) {
+            return gbkRule.wellFormed(bytes, false) && gbkRule.unfinishedTail(bytes) == 0;
+        };
+        if (!gbkRule.wellFormed(text, true)) {
             // A lead byte before a 0x1A that is not its own character.
             ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::MixedEncoding}}));
+            ASSERT_TRUE(readAll(path) == book);
+        } else if (expected && *expected != book && !(whole(search) && whole(replacement))) {
+            // Bytes that are no whole characters, taken out or put in,
+            // would split a character of the book or join two.
+            ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::BreaksCharacters}}));
             ASSERT_TRUE(readAll(path) == book);
         } else if (!expected) {
             ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::NotPlainText}}));
@@ -218,13 +227,23 @@ TEST_F(ReplaceInBooks, WhatHappensAtTheEdgeOfAReadBlockIsAsInTheWholeBook) {
     }
 }
 
-TEST_F(ReplaceInBooks, AfterAReplacementTheWalkGoesOnFromItsEndAcrossABlockEdge) {
-    // C4 D5 C4 at the end of the first block: C4 is replaced, then D5 C4 is
-    // one character, so the last C4 is no occurrence.
+TEST_F(ReplaceInBooks, BytesThatAreNoWholeCharactersAreNeverTakenOutOrPutIn) {
+    // D5 C4 at the end of the first block is one character: taking out or
+    // putting in a lone lead byte would split it or join it to another.
     const std::string front(BlockBytes - 3, 'x');
-    const ByteText path = folder.book("edge.txt", front + "\xC4\xD5\xC4");
-    ASSERT_TRUE(replaceInBooks({path}, raw("\xC4"), raw("X")).failures.empty());
-    EXPECT_TRUE(readAll(path) == front + "X\xD5\xC4");
+    const std::string bytes = front + "\xD5\xC4\xD5\xE3";
+    const ByteText path = folder.book("edge.txt", bytes);
+    EXPECT_EQ(replaceInBooks({path}, raw("\xD5"), raw("X")).failures,
+              (std::vector<Failure>{{path, Problem::BreaksCharacters}}));
+    EXPECT_EQ(replaceInBooks({path}, raw("x"), raw("\xD5")).failures,
+              (std::vector<Failure>{{path, Problem::BreaksCharacters}}));
+    EXPECT_TRUE(readAll(path) == bytes);
+    // Bytes across two characters are no occurrence; whole characters
+    // across the edge are replaced as in the whole book.
+    ASSERT_TRUE(replaceInBooks({path}, raw("\xC4\xD5"), raw("X")).failures.empty());
+    EXPECT_TRUE(readAll(path) == bytes);
+    ASSERT_TRUE(replaceInBooks({path}, raw("\xD5\xC4"), raw("X")).failures.empty());
+    EXPECT_TRUE(readAll(path) == front + "X\xD5\xE3");
 }
 
 TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {

@@ -491,6 +491,40 @@ TEST(TextRule, StopsAndWellFormedText) {
     EXPECT_TRUE(utf8.wellFormed("\xE4\xB8", true));
 }
 
+// Edits that would split a character of the old text or join two are
+// found before the new text is put in place.
+TEST(EditCheck, FindsEditsThatSplitOrJoinCharacters) {
+    const struct {
+        const char* name;
+        Charset charset;
+        std::vector<std::pair<bool, std::string>> pieces;  // added?, bytes
+        bool broken;
+    } cases[] = {
+        {"whole pieces",
+         Charset::Gbk,
+         {{false,
+           "\xD1\xA9"
+           "a"},
+          {true, "\xB7\xE7"},
+          {false, "b"}},
+         false},
+        {"an addition after a lead", Charset::Gbk, {{false, "a\xD1"}, {true, "\xA9"}}, true},
+        {"a lone lead added", Charset::Gbk, {{false, "a"}, {true, "b\xB7"}, {false, "c"}}, true},
+        {"a byte no pair has", Charset::Big5, {{false, "a"}, {true, "\xA4\x80"}}, true},
+        {"a four-byte character whole", Charset::Gb18030, {{false, "a"}, {true, FourByte}}, false},
+        {"half a UTF-8 character kept", Charset::Utf8, {{false, "a\xE4\xB8"}, {true, "x"}}, true},
+        {"an odd byte added to UTF-16", Charset::Utf16Le, {{false, "a\0"}, {true, "x"}}, true},
+        {"the old text's own cut end", Charset::Gbk, {{true, "x"}, {false, "a\xD1"}}, false},
+    };
+    for (const auto& test : cases) {
+        EditCheck check{TextRule(test.charset)};
+        for (const auto& [added, bytes] : test.pieces) {
+            added ? check.added(bytes) : check.kept(bytes);
+        }
+        EXPECT_EQ(check.broken(), test.broken) << test.name;
+    }
+}
+
 // The quick paths of the UTF-8 check must agree with the decoder on every
 // sequence of up to four bytes drawn from the values where the rules turn.
 TEST(TextRule, Utf8CheckAgreesWithTheDecoder) {
