@@ -9,9 +9,16 @@ namespace {
 // A title line lies within this; one read, however the book goes on.
 constexpr std::size_t StartBytes = 16384;
 constexpr std::size_t SliceBytes = 16384;
-// Each KiB of a book is also read on its own, for a part in another
-// encoding that the whole book's counts would drown.
-constexpr std::size_t WindowBytes = 1024;
+// Each part of a book is also read on its own, for a part in another
+// encoding that the whole book's counts would drown: a KiB at a time in the
+// first 16 KiB, where a title page added in another encoding lies, then
+// 4 KiB at a time, which a chapter fills.
+constexpr std::size_t StartWindowBytes = 1024;
+constexpr std::size_t WindowBytes = 4096;
+
+std::size_t windowAt(std::uint64_t offset) {
+    return offset < SliceBytes ? StartWindowBytes : WindowBytes;
+}
 
 }  // namespace
 
@@ -20,12 +27,13 @@ void EncodingDecision::feed(std::string_view bytes) {
     // enough: so the decision comes from the same bytes whatever the
     // blocks read.
     while (!bytes.empty()) {
-        const std::size_t toWindow = WindowBytes - static_cast<std::size_t>(fed_ % WindowBytes);
+        const std::size_t window = windowAt(fed_);
+        const std::size_t toWindow = window - static_cast<std::size_t>(fed_ % window);
         const std::string_view part = bytes.substr(0, toWindow);
         detector_.feed(part);
         fed_ += part.size();
         bytes.remove_prefix(part.size());
-        if (fed_ % WindowBytes != 0) {
+        if (fed_ % window != 0) {
             break;
         }
         detector_.closeWindow();

@@ -52,6 +52,9 @@ class ConvertSink : public BookSink {
     }
     void mark(std::string_view) override {}  // the new book has its own
     void text(std::string_view bytes, bool) override {
+        if (problem_) {
+            return;  // read on all the same: the book's own fault comes first
+        }
         if (!checkOnly_) {
             append(bytes);
         } else if (to_.charset == Charset::Gbk && holdsFourByteCharacter(bytes)) {
@@ -59,11 +62,14 @@ class ConvertSink : public BookSink {
         }
     }
     void endMarks(std::string_view bytes) override {
-        if (!checkOnly_) {
+        if (!checkOnly_ && !problem_) {
             append(bytes);
         }
     }
-    bool stopped() const override { return problem_ || written_ != FileError::None; }
+    // A character the wanted encoding has no form for does not stop the
+    // reading: a book whose rest shows it is in no one encoding is refused
+    // for that, as by every other job.
+    bool stopped() const override { return written_ != FileError::None; }
 
     BookChange finish(const BookReading& reading) {
         BookChange change = BookChange::after(reading, problem_, written_);

@@ -148,6 +148,8 @@ std::vector<Damage> notGbkBooks() {
         // A title page a site added in GBK to a Big5 book: the whole reads
         // as Big5, its first KiB as GBK.
         {"a KiB of GBK, then Big5", gbkPages(1024) + big5Pages(60000), Problem::MixedEncoding},
+        {"a chapter of Big5 inside GBK", gbkPages(100000) + big5Pages(6000) + gbkPages(100000),
+         Problem::MixedEncoding},
         {"GBK with a lone byte far in", gbkPages(20000) + "\x80" + gbkPages(100),
          Problem::MixedEncoding},
         {"a little UTF-8, then GBK",
