@@ -39,6 +39,7 @@ void EncodingDecision::feed(std::string_view bytes) {
         detector_.closeWindow();
         if (!early_ && fed_ % SliceBytes == 0 && detector_.decided()) {
             early_ = detector_.result(false);
+            detector_.confirmOnly();
         }
     }
 }

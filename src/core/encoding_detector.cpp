@@ -85,7 +85,10 @@ void EncodingDetector::feed(std::string_view part) {
     for (std::size_t at = 0; at < size && start_.size() < 4; ++at) {
         start_.push_back(static_cast<char>(bytes[at]));
     }
-    const bool zero = countBytes(bytes, size);
+    // Once decided, only the readings that could still contradict the
+    // decision are walked: the counts of single bytes (NUL, controls, high
+    // bytes) have done their part, and a job's reading checks each byte.
+    const bool zero = !confirming_ && countBytes(bytes, size);
     // The units of UTF-16 are read only once a zero byte shows within the
     // window: UTF-16 text holds one in every line end and every ASCII
     // character, and nothing else needs them.

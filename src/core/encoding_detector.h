@@ -69,6 +69,10 @@ class EncodingDetector {
     // by its own damage; a job reading the whole book checks that as it
     // goes.
     bool decided() const;
+    // From now on the decision is taken, and the rest of the book only
+    // confirms it or not: its readings by pairs and units go on, the
+    // counts of single bytes stop where they are.
+    void confirmOnly() { confirming_ = true; }
     // Ends a window of the book (the bytes fed since the last call): notes
     // whether it reads clearly as GBK or clearly as Big5, on its own. A book
     // with a window of each, or decided as one with a window clearly of the
@@ -178,6 +182,7 @@ class EncodingDetector {
     bool leadAfterLetter_ = false;  // and the lead waiting for its trail followed one
     PairCounts pairCounts_;
     PairCounts windowStart_;  // the counts when the window began
+    bool confirming_ = false;
     bool gbkWindow_ = false;
     bool big5Window_ = false;
     // A window of fewer pairs tells nothing on its own.

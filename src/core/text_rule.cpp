@@ -50,8 +50,28 @@ bool legacyWellFormed(std::string_view text, bool big5) {
     const std::size_t size = text.size();
     const auto isLead = [](unsigned byte) { return byte >= 0x81 && byte <= 0xFE; };
     const auto isDigitByte = [](unsigned byte) { return byte >= 0x30 && byte <= 0x39; };
+    // Eight bytes 0x81-0xFE from a character start are four whole GBK
+    // pairs: runs of Chinese text are crossed eight bytes at a step.
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = Ones * 0x80;
+    const auto hasZeroByte = [](std::uint64_t word) {
+        return ((word - Ones) & ~word & Highs) != 0;
+    };
+    const auto fourPairs = [&](std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + at, sizeof word);
+        return (word & Highs) == Highs && !hasZeroByte(~word) && !hasZeroByte(word ^ Highs);
+    };
     for (std::size_t at = asciiRunEnd(bytes, 0, size); at < size;
          at = asciiRunEnd(bytes, at, size)) {
+        if (!big5) {
+            while (at + 8 <= size && fourPairs(at)) {
+                at += 8;
+            }
+            if (at >= size) {
+                break;
+            }
+        }
         if (bytes[at] < 0x80) {
             ++at;  // the last few bytes, which the run's end is not sure of
             continue;
