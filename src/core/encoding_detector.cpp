@@ -611,15 +611,18 @@ void EncodingDetector::closeWindow() {
     if (pairs >= WindowPairs) {
         // Big5 prose puts two pairs in five on trails 0x40-0x7E, which GBK's
         // simplified text never uses and its traditional text mixes with
-        // trails 0x80-0xA0 that Big5 has not; GBK's text is mostly GB2312's
-        // hanzi, with hardly a trail 0x40-0x7E.
+        // trails 0x80-0xA0 that Big5 has not (a window may begin inside a
+        // pair: a stray one is let pass). GBK's text puts a third of its
+        // pairs past Big5's frequent block among GB2312's first-level
+        // hanzi (leads C7-D7), where Big5 text has a few in a hundred.
         const std::uint64_t lowTrails = in(&PairCounts::lowTrails);
-        big5Window_ = big5Window_ || (in(&PairCounts::notBig5) == 0 &&
-                                      in(&PairCounts::badPairs) == 0 && lowTrails * 5 >= pairs &&
-                                      in(&PairCounts::big5Only) >= 2 * in(&PairCounts::gbOnly) + 2);
+        const std::uint64_t gbOnly = in(&PairCounts::gbOnly);
+        const std::uint64_t big5Only = in(&PairCounts::big5Only);
+        big5Window_ = big5Window_ || (in(&PairCounts::notBig5) * 50 <= pairs &&
+                                      in(&PairCounts::badPairs) * 50 <= pairs &&
+                                      lowTrails * 5 >= pairs && big5Only >= 2 * gbOnly + 2);
         gbkWindow_ =
-            gbkWindow_ || (lowTrails * 20 < pairs && in(&PairCounts::gbHanzi) * 2 >= pairs &&
-                           in(&PairCounts::gbOnly) > in(&PairCounts::big5Only));
+            gbkWindow_ || (lowTrails * 4 < pairs && gbOnly * 4 >= pairs && gbOnly > big5Only);
     }
     windowStart_ = pairCounts_;
 }

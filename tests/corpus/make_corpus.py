@@ -559,6 +559,29 @@ def damaged_book(pools, rng, damage, size_class):
         data = data[:offset] + data[offset + 1:]
         label = f"{source}; byte at {offset} taken out"
         encoding = "utf-8"
+    elif damage in ("gbk-then-big5", "big5-inside-gbk"):
+        # Books in the two Chinese code pages joined: every byte fits GBK,
+        # but a part read in the wrong one of them comes out garbled.
+        hant = pools.get("zh-Hant")
+        if not hant:
+            return None, None, None
+        big5_pool = hant[rng.randrange(len(hant))]
+        if damage == "gbk-then-big5":
+            head, source = running_text(pool, rng, "zh-Hans", "gbk", newline, 800, 1200)
+            body, other = running_text(big5_pool, rng, "zh-Hant", "big5", newline, low, high)
+            if not head or not body:
+                return None, None, None
+            data = head.encode("gbk") + body.encode("big5")
+            label = f"{source}: a KiB in GBK, then {other} in Big5"
+        else:
+            front, source = running_text(pool, rng, "zh-Hans", "gbk", newline, low // 2, high // 2)
+            chapter, other = running_text(big5_pool, rng, "zh-Hant", "big5", newline, 5000, 7000)
+            back, _ = running_text(pool, rng, "zh-Hans", "gbk", newline, low // 2, high // 2)
+            if not front or not chapter or not back:
+                return None, None, None
+            data = front.encode("gbk") + chapter.encode("big5") + back.encode("gbk")
+            label = f"{source} in GBK, a chapter of {other} in Big5 inside"
+        return data, "gbk", label
     else:  # a UTF-8 book with a GBK book joined to its end
         first, source = running_text(pool, rng, "zh-Hans", "utf-8", newline, low // 2, high // 2)
         second, other = running_text(pools["zh-Hans"][0], rng, "zh-Hans", "gbk", newline,
@@ -681,8 +704,13 @@ def main():
             text = text[:-1]
         corpus.add(name, encode(text, "big5"), "zh-Hant", "big5", "chinese", "tiny", source)
 
-    for damage in ("lone-lead-byte", "utf-8-byte-lost", "utf-8-then-gbk"):
-        for i, size_class in enumerate(["paragraph", "4k", "4k", "64k", "64k"]):
+    for damage, size_classes in (
+            ("lone-lead-byte", ["paragraph", "4k", "4k", "64k", "64k"]),
+            ("utf-8-byte-lost", ["paragraph", "4k", "4k", "64k", "64k"]),
+            ("utf-8-then-gbk", ["paragraph", "4k", "4k", "64k", "64k"]),
+            ("gbk-then-big5", ["4k", "64k", "64k"]),
+            ("big5-inside-gbk", ["64k", "64k", "64k"])):
+        for i, size_class in enumerate(size_classes):
             name = f"damaged_{damage}_{size_class}_{i:02d}.txt"
             rng = random.Random(name)
             for _ in range(20):
