@@ -17,7 +17,9 @@ namespace juanzhi {
 // book's start (looked at up to each 16 KiB mark until the detector has
 // seen enough), then confirmed by the rest of the book. A decision from the
 // start that the whole book would not make is no decision: the book is then
-// unsure between the two.
+// unsure between the two. A book with a part clearly in GBK and a part
+// clearly in Big5 (each KiB, then each 4 KiB, is also judged on its own)
+// is mixed, whichever the whole is taken for.
 class EncodingDecision {
   public:
     // The book's next bytes, in order.
