@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "books/book_encoding.h"
+#include "books/book_pass.h"
 #include "core/byte_text.h"
 #include "core/encoding.h"
+#include "core/text_rule.h"
 
 namespace fuzz {
 
@@ -28,8 +30,10 @@ namespace fuzz {
 
 // The checks here model books read by pairs from their first byte: GBK, and
 // GB18030 without a mark (whose four-byte characters walk as two pairs).
-// The jobs refuse a book outright whose bytes are no text (binary data,
-// UTF-32, broken UTF-16), and read one in another encoding by its own rule,
+// The jobs refuse a book outright whose reading fails: bytes that are no
+// text (binary data, UTF-32, broken UTF-16), bytes that fit no character of
+// its encoding, an encoding too close to call, anything but end-of-text
+// marks after its text; and read one in another encoding by its own rule,
 // which the encodings' tests check.
 enum class BookKind { Pairs, Refused, Other };
 
@@ -39,11 +43,17 @@ struct TakenBook {
 };
 
 inline TakenBook takenBook(const juanzhi::ByteText& path) {
-    const juanzhi::BookEncoding found = juanzhi::findBookEncoding(path);
+    const auto opened = juanzhi::platform::openFile(path, juanzhi::platform::Access::ReadOnly,
+                                                    juanzhi::platform::Creation::MustExist);
+    if (!opened.file) {
+        return {BookKind::Refused};
+    }
+    juanzhi::BlockBuffer buffer;
+    const juanzhi::BookReading found = juanzhi::checkBook(*opened.file, buffer);
     if (found.problem) {
         return {BookKind::Refused};
     }
-    const juanzhi::Encoding encoding = found.encoding;
+    const juanzhi::Encoding encoding = *found.encoding;
     const bool pairs = !encoding.byteOrderMark && (encoding.charset == juanzhi::Charset::Gbk ||
                                                    encoding.charset == juanzhi::Charset::Gb18030);
     return {pairs ? BookKind::Pairs : BookKind::Other, encoding.charset};
@@ -54,6 +64,13 @@ inline TakenBook takenBook(const juanzhi::ByteText& path) {
 inline std::optional<std::string> typedInto(const juanzhi::ByteText& typed,
                                             juanzhi::Charset charset) {
     return juanzhi::textInCharset(typed, charset);
+}
+
+// Whether bytes are whole characters of a charset: only such bytes are
+// ever taken out of a book or put into it.
+inline bool wholeCharacters(std::string_view bytes, juanzhi::Charset charset) {
+    const juanzhi::TextRule rule(charset);
+    return rule.wellFormed(bytes, false) && rule.unfinishedTail(bytes) == 0;
 }
 
 // ---- The character rule, read plainly ----------------------------------

@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         places.endOfFile || (places.secondLine && naiveFind(text, "\n") == std::string::npos);
     const bool plain =
         !changes || (taken.kind == BookKind::Pairs && inserted && isPlainText(book) &&
+                     wholeCharacters(*inserted, taken.charset) &&
                      !(writesAtTextEnd &&
                        naiveEndsInCutCharacter(book, taken.charset != juanzhi::Charset::Big5)));
     const std::string expected = plain && changes ? naiveInsert(book, places, *inserted) : book;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto searched = typedInto(search, taken.charset);
     const auto replacing = typedInto(replacement, taken.charset);
-    const bool accepted =
+    const bool readable =
         taken.kind == BookKind::Pairs && searched && replacing && isPlainText(book);
     const juanzhi::ReplaceResult result = juanzhi::replaceInBooks({path}, search, replacement);
     const std::string after = folder.read("book.txt");
@@ -53,11 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t textLength = naiveTextLength(book);
     const std::string_view rest = std::string_view(book).substr(textLength);
-    const std::string expected =
-        accepted
+    const std::string replaced =
+        readable
             ? naiveReplaceAll(std::string_view(book).substr(0, textLength), *searched, *replacing) +
                   std::string(rest)
             : book;
+    // Texts that are no whole characters would split or join the book's
+    // characters where they change it: such a change is refused.
+    const bool accepted =
+        readable && (replaced == book || (wholeCharacters(*searched, taken.charset) &&
+                                          wholeCharacters(*replacing, taken.charset)));
+    const std::string expected = accepted ? replaced : book;
     const auto shown = {Shown{"book", book}, Shown{"search", search.bytes()},
                         Shown{"replacement", replacement.bytes()}, Shown{"expected", expected},
                         Shown{"file after", after}};
