@@ -94,24 +94,24 @@ TEST(DamagedBooks, EveryJobGivesTheSameReasonAndLeavesTheBook) {
     }
 }
 
-// GBK text of at least `size` bytes.
-std::string gbkPages(std::size_t size) {
-    std::string text;
-    while (text.size() < size) {
-        text +=
-            encoded(Charset::Gbk, "第一章 少年入山\r\n　　天色已晚，少年入山。山中有一老人。\r\n");
+// `text` in `charset`, repeated to at least `size` bytes.
+std::string pages(Charset charset, std::string_view text, std::size_t size) {
+    const std::string once = encoded(charset, text);
+    std::string pages;
+    while (pages.size() < size) {
+        pages += once;
     }
-    return text;
+    return pages;
 }
 
-// Big5 text of at least `size` bytes.
+std::string gbkPages(std::size_t size) {
+    return pages(Charset::Gbk, "第一章 少年入山\r\n　　天色已晚，少年入山。山中有一老人。\r\n",
+                 size);
+}
+
 std::string big5Pages(std::size_t size) {
-    std::string text;
-    while (text.size() < size) {
-        text +=
-            encoded(Charset::Big5, "第一章 風雪夜歸人\r\n　　天色將晚，北風捲著雪花撲面而來。\r\n");
-    }
-    return text;
+    return pages(Charset::Big5, "第一章 風雪夜歸人\r\n　　天色將晚，北風捲著雪花撲面而來。\r\n",
+                 size);
 }
 
 // A book whose start is clearly Big5 and whose whole is clearly GBK.
