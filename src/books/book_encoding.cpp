@@ -181,15 +181,14 @@ BookEncoding findBookEncoding(const ByteText& path) {
     return findBookEncoding(*book.file, buffer);
 }
 
-std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start,
-                                         std::optional<Encoding> told) {
+bool readStart(const platform::OsFile& book, std::string& start) {
     start.assign(StartBytes, '\0');
     std::size_t filled = 0;
     while (filled < start.size()) {
         const auto got = book.readAt(static_cast<std::int64_t>(filled), start.data() + filled,
                                      start.size() - filled);
         if (!got) {
-            return std::nullopt;
+            return false;
         }
         if (*got == 0) {
             break;
@@ -197,10 +196,7 @@ std::optional<Detection> detectFromStart(const platform::OsFile& book, std::stri
         filled += *got;
     }
     start.resize(filled);
-    if (told) {
-        return Detection{toldEncoding(*told, start), Certainty::Sure};
-    }
-    return detectEncoding(start, filled < StartBytes);
+    return true;
 }
 
 BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {

@@ -69,11 +69,9 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
 // little to tell); nothing for a readable one.
 std::optional<Problem> unreadableProblem(Unreadable unreadable);
 
-// The same from the book's first bytes only (16 KiB at most): enough for
-// its first line. `start` gets those bytes; nothing when they cannot be
-// read.
-std::optional<Detection> detectFromStart(const platform::OsFile& book, std::string& start,
-                                         std::optional<Encoding> told = std::nullopt);
+// The book's first bytes (16 KiB at most), enough for its first line, into
+// `start`; false when they cannot be read.
+bool readStart(const platform::OsFile& book, std::string& start);
 
 // The encoding a user named, as a book starting with `start` is in it: with
 // its byte-order mark when the book starts with the charset's mark.

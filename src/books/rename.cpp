@@ -51,14 +51,10 @@ TitleLine firstLineStart(const platform::OsFile& book, std::optional<Encoding> t
         return {{}, checked.problem, checked.encoding.value_or(Encoding{})};
     }
     std::string bytes;
-    const auto found = detectFromStart(book, bytes, checked.encoding);
-    if (!found) {
+    if (!readStart(book, bytes)) {
         return {{}, Problem::CannotRead, {}};
     }
-    if (const auto problem = unreadableProblem(found->unreadable)) {
-        return {{}, problem, {}};
-    }
-    const Encoding encoding = found->encoding;
+    const Encoding encoding = *checked.encoding;
     bytes.erase(0, std::min(bytes.size(), byteOrderMark(encoding).size()));
     bytes.resize(std::min(bytes.size(), TitleLineBytes));
     const TextRule rule(encoding.charset);
