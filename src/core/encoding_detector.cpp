@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/common_characters.h"
 #include "core/unicode.h"
 
 namespace juanzhi {
@@ -739,7 +740,7 @@ Detection EncodingDetector::result(bool complete) const {
                          counts.pairs >= FewPairs ? Rival::None : Rival::Gbk};
     if (counts.pairs >= 4 && counts.notBig5 == 0 && counts.badPairs == 0 &&
         counts.lowTrails * 5 >= counts.pairs && counts.big5Only >= 2 * counts.gbOnly + 2) {
-        return big5;
+        return weighedShort(big5);
     }
     // Japanese writes every other word in kana, which Chinese never uses
     // but to quote a little (EUC-JP's rows of it are GB2312's, where Big5
@@ -766,7 +767,7 @@ Detection EncodingDetector::result(bool complete) const {
     const std::uint64_t gbOther = counts.pairs - counts.gbHanzi - counts.gbPunctuation;
     if (counts.pairs >= 3 && counts.notBig5 == 0 && counts.badPairs == 0 &&
         counts.big5Block * 3 >= counts.pairs * 2 && counts.gbHanzi < gbOther) {
-        return big5;
+        return weighedShort(big5);
     }
     if (utf16WithoutZeros(complete)) {
         return {{}, Certainty::Assumed, Unreadable::Unknown};
@@ -780,9 +781,262 @@ Detection EncodingDetector::result(bool complete) const {
     }
     const Rival rival = counts.pairs < ShortPairs ? gbkRival() : Rival::None;
     if (rival != Rival::None) {
-        return {{Charset::Gbk, false}, Certainty::Unsure, Unreadable::None, rival};
+        return weighedShort({{Charset::Gbk, false}, Certainty::Unsure, Unreadable::None, rival});
     }
-    return {{Charset::Gbk, false}, counts.pairs >= 16 ? Certainty::Likely : Certainty::Assumed};
+    return weighedShort(
+        {{Charset::Gbk, false}, counts.pairs >= 16 ? Certainty::Likely : Certainty::Assumed});
+}
+
+namespace {
+
+using Reading = EncodingDetector::Reading;
+using common::rankOf;
+using common::Table;
+
+// Log-likelihoods of a character in its script's text, in tenths of a
+// power of ten: the commonest 100 hanzi fill two fifths of a Chinese text,
+// so each has about 0.4 / 100 of it, and the next 400 a third; the
+// commonest 600 Hangul syllables nearly all of a Korean text; kana half of
+// a Japanese one.
+namespace weight {
+constexpr std::int64_t Hanzi[5] = {-56, -20, -28, -36, -42};  // by rank; unlisted first
+constexpr std::int64_t CommonHangul = -30;
+constexpr std::int64_t Hangul = -50;
+constexpr std::int64_t Kana = -16;
+constexpr std::int64_t CommonKanji = -30;
+constexpr std::int64_t Kanji = -45;
+constexpr std::int64_t Punctuation = -20;  // full stops, commas, quotes, full-width ASCII
+constexpr std::int64_t Rare = -60;         // symbols, half-width kana, extension areas
+}  // namespace weight
+
+void add(Reading& reading, std::int64_t weight) {
+    ++reading.characters;
+    reading.score += weight;
+}
+
+std::int64_t hanzi(Table table, unsigned code) {
+    return weight::Hanzi[rankOf(table, code)];
+}
+
+// Each walk reads every byte of the text as its code page would.
+Reading readGbk(const unsigned char* bytes, std::size_t size) {
+    Reading reading;
+    for (std::size_t at = 0; at < size;) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+        if (lead == 0x80 || lead == 0xFF || trail < 0x30 || trail == 0x7F || trail == 0xFF ||
+            (trail <= 0x39 && at + 3 >= size) || (trail > 0x39 && trail < 0x40)) {
+            reading.fits = false;
+            ++at;
+        } else if (trail <= 0x39) {
+            add(reading, weight::Rare);  // GB18030's four bytes
+            at += 4;
+        } else {
+            // Rows A1 and A3: punctuation and full-width ASCII; A2, A4-A9:
+            // numbers, kana, Greek, Cyrillic, pinyin, box drawing.
+            const bool symbols = lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1;
+            add(reading, !symbols                       ? hanzi(Table::Gbk, lead << 8 | trail)
+                         : lead == 0xA1 || lead == 0xA3 ? weight::Punctuation
+                                                        : weight::Rare);
+            at += 2;
+        }
+    }
+    return reading;
+}
+
+Reading readBig5(const unsigned char* bytes, std::size_t size) {
+    Reading reading;
+    for (std::size_t at = 0; at < size;) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+        if (lead < 0xA1 || lead > 0xF9 || !((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1) ||
+            trail == 0xFF) {
+            reading.fits = false;
+            ++at;
+            continue;
+        }
+        // Row A1: punctuation; A2-A3: numbers, symbols, bopomofo, Greek.
+        add(reading, lead > 0xA3    ? hanzi(Table::Big5, lead << 8 | trail)
+                     : lead == 0xA1 ? weight::Punctuation
+                                    : weight::Rare);
+        at += 2;
+    }
+    return reading;
+}
+
+Reading readKorean(const unsigned char* bytes, std::size_t size) {
+    Reading reading;
+    for (std::size_t at = 0; at < size;) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+        const bool fits = (trail >= 0x41 && trail <= 0x5A) || (trail >= 0x61 && trail <= 0x7A) ||
+                          (trail >= 0x81 && trail <= 0xFE);
+        if (lead == 0x80 || lead == 0xFF || !fits) {
+            reading.fits = false;
+            ++at;
+            continue;
+        }
+        const bool high = trail >= 0xA1;
+        // EUC-KR: rows A1 and A3 punctuation and full-width ASCII, A2 and
+        // A4-AF symbols, jamo, kana, Cyrillic; B0-C8 Hangul; CA-FD hanja.
+        // CP949 puts the Hangul that EUC-KR lacks below them.
+        const bool syllable = (lead >= 0xB0 && lead <= 0xC8 && high) || (lead <= 0xC6 && !high);
+        const bool symbols = lead >= 0xA1 && lead <= 0xAF && high;
+        add(reading, symbols && (lead == 0xA1 || lead == 0xA3)     ? weight::Punctuation
+                     : rankOf(Table::Cp949, lead << 8 | trail) > 0 ? weight::CommonHangul
+                     : syllable                                    ? weight::Hangul
+                                                                   : weight::Rare);
+        at += 2;
+    }
+    return reading;
+}
+
+Reading readEucJp(const unsigned char* bytes, std::size_t size) {
+    Reading reading;
+    const auto high = [&](std::size_t at) {
+        return at < size && bytes[at] >= 0xA1 && bytes[at] <= 0xFE;
+    };
+    for (std::size_t at = 0; at < size;) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+        } else if (lead == 0x8E && at + 1 < size && bytes[at + 1] >= 0xA1 &&
+                   bytes[at + 1] <= 0xDF) {
+            add(reading, weight::Rare);  // half-width katakana
+            at += 2;
+        } else if (lead == 0x8F && high(at + 1) && high(at + 2)) {
+            add(reading, weight::Rare);  // JIS X 0212's rare kanji
+            at += 3;
+        } else if (high(at) && high(at + 1)) {
+            // Rows A1 and A3: punctuation and full-width letters; A4 and A5:
+            // kana; A2, A6-A8: symbols, Greek, Cyrillic, box drawing.
+            const unsigned trail = bytes[at + 1];
+            const bool kana = (lead == 0xA4 && trail <= 0xF3) || (lead == 0xA5 && trail <= 0xF6);
+            add(reading, kana                                          ? weight::Kana
+                         : lead == 0xA1 || lead == 0xA3                ? weight::Punctuation
+                         : lead <= 0xA8                                ? weight::Rare
+                         : rankOf(Table::EucJp, lead << 8 | trail) > 0 ? weight::CommonKanji
+                                                                       : weight::Kanji);
+            at += 2;
+        } else {
+            reading.fits = false;
+            ++at;
+        }
+    }
+    return reading;
+}
+
+Reading readShiftJis(const unsigned char* bytes, std::size_t size) {
+    Reading reading;
+    for (std::size_t at = 0; at < size;) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xA1 && lead <= 0xDF) {
+            add(reading, weight::Rare);  // half-width katakana
+            ++at;
+            continue;
+        }
+        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+        const bool leads = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        if (!leads || trail < 0x40 || trail == 0x7F || trail > 0xFC) {
+            reading.fits = false;
+            ++at;
+            continue;
+        }
+        // Row 81: punctuation; 82: full-width digits and letters, then
+        // hiragana; 83: katakana, then Greek; 84-87: Cyrillic, symbols;
+        // kanji from 88.
+        const bool kana =
+            (lead == 0x82 && trail >= 0x9F && trail <= 0xF1) || (lead == 0x83 && trail <= 0x96);
+        add(reading, kana                                             ? weight::Kana
+                     : lead == 0x81 || lead == 0x82                   ? weight::Punctuation
+                     : lead < 0x88                                    ? weight::Rare
+                     : rankOf(Table::ShiftJis, lead << 8 | trail) > 0 ? weight::CommonKanji
+                                                                      : weight::Kanji);
+        at += 2;
+    }
+    return reading;
+}
+
+}  // namespace
+
+EncodingDetector::Readings EncodingDetector::readings() const {
+    Readings all;
+    // A short text without zero bytes is all in head_.
+    if (unitsState_ != UnitsState::Pending || head_.size() != bytes_ ||
+        pairCounts_.pairs >= ShortPairs) {
+        return all;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(head_.data());
+    const std::size_t size = head_.size();
+    all.known = true;
+    all.gbk = readGbk(bytes, size);
+    all.big5 = readBig5(bytes, size);
+    all.korean = readKorean(bytes, size);
+    const Reading eucJp = readEucJp(bytes, size);
+    const Reading shiftJis = readShiftJis(bytes, size);
+    all.japanese =
+        !shiftJis.fits || (eucJp.fits && eucJp.score >= shiftJis.score) ? eucJp : shiftJis;
+    return all;
+}
+
+Detection EncodingDetector::weighedShort(const Detection& decided) const {
+    const Readings all = readings();
+    // Western letters and UTF-8 are not read here: their word stands.
+    if (!all.known || decided.rival == Rival::Western || decided.rival == Rival::Utf8) {
+        return decided;
+    }
+    const bool big5 = decided.encoding.charset == Charset::Big5;
+    const Reading& own = big5 ? all.big5 : all.gbk;
+    struct Other {
+        Rival rival;
+        const Reading& reading;
+    };
+    const std::array<Other, 3> others{{{big5 ? Rival::Gbk : Rival::Big5, big5 ? all.gbk : all.big5},
+                                       {Rival::Korean, all.korean},
+                                       {Rival::Japanese, all.japanese}}};
+    const Other* best = nullptr;
+    for (const Other& other : others) {
+        if (other.reading.fits && (best == nullptr || other.reading.score > best->reading.score)) {
+            best = &other;
+        }
+    }
+    if (best == nullptr || best->reading.score + ShortMargin <= own.score) {
+        // Far ahead of every other reading: what the counts could not
+        // tell, the characters do.
+        return decided.certainty == Certainty::Unsure
+                   ? Detection{decided.encoding, Certainty::Likely}
+                   : decided;
+    }
+    // As likely in the other Chinese code page, far ahead of Hangul and
+    // kana: it is in that one.
+    const bool otherChinese = best->rival == Rival::Big5 || best->rival == Rival::Gbk;
+    const bool clear =
+        otherChinese && own.score + ShortMargin <= best->reading.score &&
+        std::all_of(others.begin() + 1, others.end(), [&](const Other& other) {
+            return !other.reading.fits || other.reading.score + ShortMargin <= best->reading.score;
+        });
+    if (clear) {
+        return {{big5 ? Charset::Gbk : Charset::Big5, false}, Certainty::Likely};
+    }
+    // The counts' rival, where they named one, is the likelier.
+    return {decided.encoding, Certainty::Unsure, Unreadable::None,
+            decided.rival != Rival::None ? decided.rival : best->rival};
 }
 
 Rival EncodingDetector::gbkRival() const {

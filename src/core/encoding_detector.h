@@ -85,6 +85,16 @@ class EncodingDetector {
     // `complete`: every byte of the book has been fed.
     Detection result(bool complete) const;
 
+    // A short text read in one code page it could be in: how likely its
+    // characters are in that code page's script, in tenths of a power of
+    // ten. Read in the right one, a text is mostly common characters; in a
+    // wrong one, rare characters and stray symbols.
+    struct Reading {
+        bool fits = true;              // every byte belongs to one of its characters
+        std::uint64_t characters = 0;  // two-byte characters (or more)
+        std::int64_t score = 0;        // the sum of their log-likelihoods, all below zero
+    };
+
   private:
     // GBK and Big5, walked by pairs.
     struct PairCounts {
@@ -135,11 +145,22 @@ class EncodingDetector {
         std::uint64_t rare = 0;         // GB2312's second level
     };
     ShortText shortText() const;
+    struct Readings {
+        bool known = false;  // false when the text is not short, or not all at hand
+        Reading gbk, big5, korean, japanese;
+    };
+    Readings readings() const;
+    // A short text's GBK or Big5 decision, weighed against its readings in
+    // the code pages it could also be in: it stands only as far ahead of
+    // every other reading as ShortMargin.
+    Detection weighedShort(const Detection& decided) const;
     // Fewer pairs than this are too few for Big5 against GBK to be sure.
     static constexpr std::uint64_t FewPairs = 8;
     // A text of fewer pairs than this (256 bytes of Chinese) is judged for
     // the margin: a longer one tells by its counts alone.
     static constexpr std::uint64_t ShortPairs = 128;
+    // A thousand to one.
+    static constexpr std::int64_t ShortMargin = 30;
     void readPairs(const unsigned char* bytes, std::size_t size);
     void readPairByte(unsigned char byte, PairCounts& counts);
 

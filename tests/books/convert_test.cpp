@@ -115,7 +115,7 @@ TEST(MergeEncodings, TheOutputTakesTheFirstBooksEncodingOrTheOneAskedFor) {
 
     // Big5 has no form for a simplified character: nothing is written.
     const std::string older = readAll(output);
-    const ByteText simplified = folder.book("d.txt", encoded(Charset::Gbk, "简体"));
+    const ByteText simplified = folder.book("d.txt", encoded(Charset::Gbk, "简体的书"));
     merged = mergeBooks({utf8, simplified}, output, {}, Encoding{Charset::Big5, false});
     EXPECT_FALSE(merged.written);
     EXPECT_EQ(merged.failures, (std::vector<Failure>{{simplified, Problem::NotConvertible}}));

@@ -87,7 +87,7 @@ class FolderSyncFails : public ::testing::TestWithParam<Job> {
 
 TEST_P(FolderSyncFails, EachChangedBookIsReportedInDoubtWithTheSystemsWords) {
     const TempFolder folder;
-    const std::vector<std::string> titles{"雪夜甲", "雪夜乙"};
+    const std::vector<std::string> titles{"雪夜的故事", "雪夜的歌"};
     const std::vector<ByteText> books{folder.book("一.txt", gbkBytes(titles[0] + "\r\n")),
                                       folder.book("二.txt", gbkBytes(titles[1] + "\r\n"))};
     platform::testing::setFaultHook(folderSyncFails);

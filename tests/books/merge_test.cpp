@@ -35,18 +35,18 @@ class MergeBooks : public testing::Test {
 };
 
 TEST_F(MergeBooks, JoinsTheTextsInListOrderEachFollowedByALineBreak) {
-    const ByteText x = folder.book("X.txt", gbkBytes("甲\r\n"));  // already ends in CR LF
-    const ByteText y = folder.book("Y.txt", gbkBytes("乙"));
+    const ByteText x = folder.book("X.txt", gbkBytes("甲本正文\r\n"));  // already ends in CR LF
+    const ByteText y = folder.book("Y.txt", gbkBytes("乙本正文"));
     const ByteText z = folder.book("Z.txt", "");
     // The old end-of-text marks are no part of the text.
-    const ByteText marked = folder.book("S.txt", gbkBytes("丙") + "\x1A\x1A");
+    const ByteText marked = folder.book("S.txt", gbkBytes("丙本正文") + "\x1A\x1A");
 
     const MergeResult result = mergeBooks({y, x, z, marked}, output());
 
     EXPECT_TRUE(result.written);
     EXPECT_TRUE(result.failures.empty());
-    EXPECT_EQ(readAll(output()), gbkBytes("乙\r\n甲\r\n\r\n\r\n丙\r\n"));
-    EXPECT_EQ(readAll(marked), gbkBytes("丙") + "\x1A\x1A");  // inputs unchanged
+    EXPECT_EQ(readAll(output()), gbkBytes("乙本正文\r\n甲本正文\r\n\r\n\r\n丙本正文\r\n"));
+    EXPECT_EQ(readAll(marked), gbkBytes("丙本正文") + "\x1A\x1A");  // inputs unchanged
 }
 
 TEST_F(MergeBooks, AnyBookThatCannotGoInWholeLeavesTheOlderOutputAndWritesNothing) {
@@ -109,14 +109,14 @@ TEST_F(MergeBooks, AStoppedMergeWritesNothingAndKeepsTheOlderOutput) {
 }
 
 TEST_F(MergeBooks, AnOutputThatIsAlsoAListedBookIsReadAsItWas) {
-    const ByteText a = folder.book("A.txt", gbkBytes("一"));
+    const ByteText a = folder.book("A.txt", gbkBytes("一段正文"));
     folder.write("合集.txt", gbkBytes("旧的合集。"));
-    const ByteText b = folder.book("B.txt", gbkBytes("二"));
+    const ByteText b = folder.book("B.txt", gbkBytes("二段正文"));
 
     const MergeResult result = mergeBooks({output(), a, output(), b}, output());
 
     EXPECT_TRUE(result.written);
-    EXPECT_EQ(readAll(output()), gbkBytes("旧的合集。\r\n一\r\n旧的合集。\r\n二\r\n"));
+    EXPECT_EQ(readAll(output()), gbkBytes("旧的合集。\r\n一段正文\r\n旧的合集。\r\n二段正文\r\n"));
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "B.txt", "合集.txt"}));
 }
 

@@ -72,8 +72,8 @@ TEST_F(RenameBooks, ATitleThatWindowsKeepsForADeviceIsMended) {
 }
 
 TEST_F(RenameBooks, TheSecondBookWithATakenTitleKeepsItsName) {
-    const std::string first = gbkBytes("《同名》\r\n甲");
-    const std::string second = gbkBytes("《同名》\r\n乙");
+    const std::string first = gbkBytes("《同名》\r\n甲本正文");
+    const std::string second = gbkBytes("《同名》\r\n乙本正文");
     const auto results = renameBooks({book("1.txt", first), book("2.txt", second)});
 
     EXPECT_EQ(results[0].path, folder.codePagePath("同名.txt"));
@@ -137,8 +137,8 @@ TEST_F(RenameBooks, BooksWithoutATitleOrUnreadableStayWhereTheyAre) {
     std::filesystem::create_directory(folder.file("folder.txt"));
     const std::vector<ByteText> paths = {
         book("empty-line.txt", "\r\ntext"),
-        book("unclosed.txt", gbkBytes("《书名\r\n")),
-        book("blank-title.txt", gbkBytes("《 　. 》\r\n")),
+        book("unclosed.txt", gbkBytes("《书名\r\n这是正文")),
+        book("blank-title.txt", gbkBytes("《 　. 》\r\n这是正文")),
         folder.codePagePath("missing.txt"),
         folder.codePagePath("folder.txt"),
     };
@@ -157,8 +157,8 @@ TEST_F(RenameBooks, BooksWithoutATitleOrUnreadableStayWhereTheyAre) {
 }
 
 TEST_F(RenameBooks, ASecondPressRenamesEachBookOntoItsOwnName) {
-    const auto first =
-        renameBooks({book("a.txt", gbkBytes("甲\r\n")), book("b.txt", gbkBytes("乙\r\n"))});
+    const auto first = renameBooks(
+        {book("a.txt", gbkBytes("甲本正文\r\n")), book("b.txt", gbkBytes("乙本正文\r\n"))});
     std::vector<ByteText> renamed;
     for (const auto& result : first) {
         renamed.push_back(result.path);
@@ -168,16 +168,16 @@ TEST_F(RenameBooks, ASecondPressRenamesEachBookOntoItsOwnName) {
         EXPECT_EQ(second[i].path, renamed[i]);
         EXPECT_FALSE(second[i].problem);
     }
-    EXPECT_EQ(contents("甲.txt"), gbkBytes("甲\r\n"));
+    EXPECT_EQ(contents("甲本正文.txt"), gbkBytes("甲本正文\r\n"));
 }
 
 #ifndef _WIN32  // control characters in a name
 TEST_F(RenameBooks, APathIsUsedExactlyAsGivenLineBreaksAndAll) {
     const ByteText listed = concatTexts(folder.codePagePath("a"), ByteText("\r\nb.txt"));
-    folder.write("a\r\nb.txt", gbkBytes("书名\r\n"));
+    folder.write("a\r\nb.txt", gbkBytes("雪中行\r\n"));
     folder.write("ab.txt", gbkBytes("别的书\r\n"));
     const auto results = renameBooks({listed});
-    EXPECT_EQ(results[0].path, folder.codePagePath("书名.txt"));
+    EXPECT_EQ(results[0].path, folder.codePagePath("雪中行.txt"));
     EXPECT_FALSE(results[0].problem);
     EXPECT_EQ(contents("ab.txt"), gbkBytes("别的书\r\n"));
 }

@@ -66,22 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReplaceCase{"OneCharacter", gbkBytes("第一章\r\n章节与章"), gbk("章"), gbk("回"),
                     gbkBytes("第一回\r\n回节与回")},
-        ReplaceCase{"SeveralLines", gbkBytes("甲\r\n乙\r\n甲\r\n丙"), gbk("甲\r\n乙"), gbk("丁"),
-                    gbkBytes("丁\r\n甲\r\n丙")},
+        ReplaceCase{"SeveralLines", gbkBytes("甲本正文\r\n乙本正文\r\n甲本正文\r\n丙本正文"),
+                    gbk("甲本正文\r\n乙本正文"), gbk("丁本正文"),
+                    gbkBytes("丁本正文\r\n甲本正文\r\n丙本正文")},
         ReplaceCase{"EmptyReplacementDeletes", gbkBytes("广告正文广告"), gbk("广告"), ByteText(),
                     gbkBytes("正文")},
         ReplaceCase{"LatinCaseKeptApart", "abc ABC Abc", raw("abc"), raw("x"), "x ABC Abc"},
         ReplaceCase{"GrowingReplacement", "a-a", raw("a"), gbk("很长的替换"),
                     gbkBytes("很长的替换-很长的替换")},
         // 第 is B5 DA; here those bytes are the end of 莱 (C1 B5) and the start of DA A1.
-        ReplaceCase{"OnlyWhereACharacterStarts", "\xC1\xB5\xDA\xA1", gbk("第"), gbk("回"),
-                    "\xC1\xB5\xDA\xA1"},
+        ReplaceCase{"OnlyWhereACharacterStarts", "\xC1\xB5\xDA\xA1" + gbkBytes("，这是正文。"),
+                    gbk("第"), gbk("回"), "\xC1\xB5\xDA\xA1" + gbkBytes("，这是正文。")},
         ReplaceCase{"NoOccurrence", gbkBytes("正文"), gbk("章"), gbk("回"), gbkBytes("正文")},
         ReplaceCase{"EmptySearch", gbkBytes("正文"), ByteText(), gbk("回"), gbkBytes("正文")},
         ReplaceCase{"ItsOwnReplacement", gbkBytes("正文章"), gbk("章"), gbk("章"),
                     gbkBytes("正文章")},
-        ReplaceCase{"EndOfTextMarksStay", gbkBytes("章章") + "\x1A\x1A", gbk("章"), gbk("回"),
-                    gbkBytes("回回") + "\x1A\x1A"}),
+        ReplaceCase{"EndOfTextMarksStay", gbkBytes("第一章与第二章") + "\x1A\x1A", gbk("章"),
+                    gbk("回"), gbkBytes("第一回与第二回") + "\x1A\x1A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Books in a batch --------------------------------------------------------
@@ -95,7 +96,7 @@ TEST_F(ReplaceInBooks, ReportsEachBookInTurnAndListsTheChangedOnes) {
     const ByteText a = folder.book("A.txt", gbkBytes("第一章"));
     const ByteText b = folder.book("B.txt", gbkBytes("正文"));
     const ByteText gone = folder.codePagePath("gone.txt");
-    const ByteText c = folder.book("C.txt", gbkBytes("章"));
+    const ByteText c = folder.book("C.txt", gbkBytes("第二章"));
     std::vector<std::string> reported;
 
     const ReplaceResult result =
@@ -111,7 +112,7 @@ TEST_F(ReplaceInBooks, ReportsEachBookInTurnAndListsTheChangedOnes) {
                                                   "e.txt failed", "C.txt changed"}));
     EXPECT_EQ(result.changed, (std::vector<ByteText>{a, c}));
     EXPECT_EQ(result.failures, (std::vector<Failure>{{gone, Problem::NotFound}}));
-    EXPECT_EQ(readAll(c), gbkBytes("回"));
+    EXPECT_EQ(readAll(c), gbkBytes("第二回"));
 }
 
 TEST_F(ReplaceInBooks, ABookLargerThanOneReadIsReplacedWhole) {
@@ -231,7 +232,8 @@ TEST_F(ReplaceInBooks, BytesThatAreNoWholeCharactersAreNeverTakenOutOrPutIn) {
     // D5 C4 at the end of the first block is one character: taking out or
     // putting in a lone lead byte would split it or join it to another.
     const std::string front(BlockBytes - 3, 'x');
-    const std::string bytes = front + "\xD5\xC4\xD5\xE3";
+    const std::string rest = gbkBytes("，这是正文。");
+    const std::string bytes = front + "\xD5\xC4\xD5\xE3" + rest;
     const ByteText path = folder.book("edge.txt", bytes);
     EXPECT_EQ(replaceInBooks({path}, raw("\xD5"), raw("X")).failures,
               (std::vector<Failure>{{path, Problem::BreaksCharacters}}));
@@ -243,7 +245,7 @@ TEST_F(ReplaceInBooks, BytesThatAreNoWholeCharactersAreNeverTakenOutOrPutIn) {
     ASSERT_TRUE(replaceInBooks({path}, raw("\xC4\xD5"), raw("X")).failures.empty());
     EXPECT_TRUE(readAll(path) == bytes);
     ASSERT_TRUE(replaceInBooks({path}, raw("\xD5\xC4"), raw("X")).failures.empty());
-    EXPECT_TRUE(readAll(path) == front + "X\xD5\xE3");
+    EXPECT_TRUE(readAll(path) == front + "X\xD5\xE3" + rest);
 }
 
 TEST_F(ReplaceInBooks, ABookWithAStopByteInsideStaysUnchanged) {

@@ -75,26 +75,26 @@ class TwoWriters : public testing::Test {
 };
 
 TEST_F(TwoWriters, BothEditsOfOneBookSurvive) {
-    folder.write("书.txt", gbkBytes("甲乙。\r\n"));
+    folder.write("书.txt", gbkBytes("这是一本书的正文：甲乙。\r\n"));
     const auto [first, second] =
         runTogether([&] { return replace("甲", "丙"); }, [&] { return replace("乙", "丁"); });
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(readAll(book()), gbkBytes("丙丁。\r\n"));
+    EXPECT_EQ(readAll(book()), gbkBytes("这是一本书的正文：丙丁。\r\n"));
 }
 
 TEST_F(TwoWriters, AnInsertionAndAReplacementBothSurvive) {
-    folder.write("书.txt", gbkBytes("甲\r\n"));
+    folder.write("书.txt", gbkBytes("这是甲书的正文\r\n"));
     const auto [first, second] =
         runTogether([&] { return insert("尾声"); }, [&] { return replace("甲", "乙"); });
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(readAll(book()), gbkBytes("乙\r\n\r\n尾声\r\n"));
+    EXPECT_EQ(readAll(book()), gbkBytes("这是乙书的正文\r\n\r\n尾声\r\n"));
 }
 
 TEST_F(TwoWriters, AMergeOverABookBeingChangedWaitsForTheChange) {
-    folder.write("书.txt", gbkBytes("甲\r\n"));
-    const ByteText other = folder.book("另一本.txt", gbkBytes("乙"));
+    folder.write("书.txt", gbkBytes("这是甲书的正文\r\n"));
+    const ByteText other = folder.book("另一本.txt", gbkBytes("这是乙书的正文"));
     const auto [first, second] =
         runTogether([&] { return replace("甲", "丙"); },
                     [&] { return mergeBooks({other}, book()).written ? 0 : 1; });
@@ -102,7 +102,7 @@ TEST_F(TwoWriters, AMergeOverABookBeingChangedWaitsForTheChange) {
     EXPECT_EQ(second, 0);
     // The merge came second, over the changed book: neither run's work is
     // lost behind the other's back.
-    EXPECT_EQ(readAll(book()), gbkBytes("乙\r\n"));
+    EXPECT_EQ(readAll(book()), gbkBytes("这是乙书的正文\r\n"));
 }
 
 // Each run holds the locks of the books waiting in its group; one that
@@ -112,7 +112,8 @@ TEST_F(TwoWriters, RunsOverTheSameBooksInOppositeOrdersBothFinish) {
     constexpr int Books = 12;
     std::vector<ByteText> books;
     for (int i = 0; i < Books; ++i) {
-        books.push_back(folder.book("书" + std::to_string(i) + ".txt", gbkBytes("甲乙。\r\n")));
+        books.push_back(folder.book("书" + std::to_string(i) + ".txt",
+                                    gbkBytes("这是一本书的正文：甲乙。\r\n")));
     }
     const std::vector<ByteText> reversed(books.rbegin(), books.rend());
     const auto [first, second] = runTogether(
@@ -125,14 +126,14 @@ TEST_F(TwoWriters, RunsOverTheSameBooksInOppositeOrdersBothFinish) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
     for (const ByteText& book : books) {
-        EXPECT_EQ(readAll(book), gbkBytes("丙丁。\r\n"));
+        EXPECT_EQ(readAll(book), gbkBytes("这是一本书的正文：丙丁。\r\n"));
     }
 }
 
 // Listed again, by its path or through a link, a book gets its one change
 // once, and the later listings say so.
 TEST_F(TwoWriters, ABookListedAgainIsChangedOnceAndSaysSo) {
-    folder.write("书.txt", gbkBytes("甲\r\n"));
+    folder.write("书.txt", gbkBytes("这是甲书的正文\r\n"));
     fs::create_symlink(folder.file("书.txt"), folder.file("link.txt"));
     std::vector<bool> repeated;
     const std::vector<Failure> failures = insertIntoBooks(
@@ -140,7 +141,7 @@ TEST_F(TwoWriters, ABookListedAgainIsChangedOnceAndSaysSo) {
         [&](const ByteText&, const BookOutcome& outcome) { repeated.push_back(outcome.repeated); });
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(repeated, (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(readAll(book()), gbkBytes("甲\r\n\r\n完\r\n"));
+    EXPECT_EQ(readAll(book()), gbkBytes("这是甲书的正文\r\n\r\n完\r\n"));
 }
 
 // ---- Links ----------------------------------------------------------------
@@ -149,7 +150,7 @@ class Links : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directory(folder.file("library"));
-        folder.write("library/书.txt", gbkBytes("雪\r\n"));
+        folder.write("library/书.txt", gbkBytes("这是雪书的正文\r\n"));
         fs::create_symlink(folder.file("library/书.txt"), folder.file("link.txt"));
     }
 
@@ -166,7 +167,7 @@ TEST_F(Links, ChangesGoToTheBookALinkNamesAndTheLinkStays) {
     EXPECT_TRUE(insertIntoBooks({link}, {false, true}, gbk("完")).empty());
 
     EXPECT_TRUE(fs::is_symlink(folder.file("link.txt")));
-    EXPECT_EQ(target(), gbkBytes("风\r\n\r\n完\r\n"));
+    EXPECT_EQ(target(), gbkBytes("这是风书的正文\r\n\r\n完\r\n"));
     EXPECT_EQ(test::namesIn(folder.file("library")), std::vector<std::string>{"书.txt"});
 }
 
@@ -202,7 +203,7 @@ TEST_F(Links, AnOutputReplacesALinkOfItsNameNeverTheFileItNames) {
         splitBook(source, gbk("卷"), Numbering::Suffix, folder.codePagePath("out")).pieceCount, 1);
     EXPECT_TRUE(mergeBooks({source}, folder.codePagePath("out/合集.txt")).written);
 
-    EXPECT_EQ(target(), gbkBytes("雪\r\n"));
+    EXPECT_EQ(target(), gbkBytes("这是雪书的正文\r\n"));
     EXPECT_FALSE(fs::is_symlink(folder.file("out/卷_1.txt")));
     EXPECT_FALSE(fs::is_symlink(folder.file("out/合集.txt")));
     EXPECT_EQ(readAll(folder.file("out/卷_1.txt")), readAll(folder.file("source.txt")));

@@ -192,15 +192,15 @@ TEST(JuanzhiCli, ChineseArgumentsArriveWholeWhateverTheAnsiCodePage) {
 
 TEST(JuanzhiCli, MergesInTheOrderGiven) {
     const TempFolder folder;
-    folder.write("一.txt", gbkBytes("甲"));
-    folder.write("二.txt", gbkBytes("乙\r\n"));
+    folder.write("一.txt", gbkBytes("甲本正文"));
+    folder.write("二.txt", gbkBytes("乙本正文\r\n"));
 
     const ProgramRun run = runCli(folder, {"merge", "-o", "全集.txt", "二.txt", "一.txt"});
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "二.txt → 全集.txt\n一.txt → 全集.txt\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(readAll(folder.file("全集.txt")), gbkBytes("乙\r\n\r\n甲\r\n"));
+    EXPECT_EQ(readAll(folder.file("全集.txt")), gbkBytes("乙本正文\r\n\r\n甲本正文\r\n"));
 }
 
 TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
@@ -442,13 +442,14 @@ TEST(JuanzhiCli, TakesLongTextsFromFiles) {
     }
     texts.write("search.txt", "\xEF\xBB\xBF雪\n");
     texts.write("with.txt", longText + "\r\n");
-    folder.write("a.txt", gbkBytes("雪\r\n"));
+    folder.write("a.txt", gbkBytes("风雪夜归人\r\n"));
+    const std::string replaced = gbkBytes("风" + longText + "夜归人\r\n");
 
     const ProgramRun run =
         runCli(folder, {"replace", "--search-file", texts.file("search.txt").string(),
                         "--with-file", texts.file("with.txt").string(), "a.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(readAll(folder.file("a.txt")) == gbkBytes(longText + "\r\n"));
+    EXPECT_TRUE(readAll(folder.file("a.txt")) == replaced);
 
     const ProgramRun both =
         runCli(folder, {"replace", "--search", "雪", "--search-file",
@@ -460,7 +461,7 @@ TEST(JuanzhiCli, TakesLongTextsFromFiles) {
     const ProgramRun unset =
         runCli(folder, {"replace", "--search", "风", "--with-file", "", "a.txt"});
     EXPECT_EQ(unset.exitCode, 2);
-    EXPECT_TRUE(readAll(folder.file("a.txt")) == gbkBytes(longText + "\r\n"));
+    EXPECT_TRUE(readAll(folder.file("a.txt")) == replaced);
 }
 
 TEST(JuanzhiCli, HelpsWithEachSubcommand) {
@@ -525,7 +526,7 @@ TEST(JuanzhiCli, WrongUsageTouchesNothing) {
 #ifndef _WIN32  // control characters in a name
 TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
     const TempFolder folder;
-    folder.write("a\r\nb.txt", gbkBytes("书名\r\n"));
+    folder.write("a\r\nb.txt", gbkBytes("雪中行\r\n"));
     folder.write("ab.txt", "another book\r\n");
     std::filesystem::create_directory(folder.file("卷一.txt"));
 
@@ -533,7 +534,7 @@ TEST(JuanzhiCli, TakesFileNamesExactlyAsGiven) {
 
     EXPECT_EQ(run.exitCode, 1);
     // Shown escaped: one line a book, whatever its name holds.
-    EXPECT_EQ(run.out, "a\\r\\nb.txt → 书名.txt\n");
+    EXPECT_EQ(run.out, "a\\r\\nb.txt → 雪中行.txt\n");
     // Nor may a name show reversed.
     folder.write("h\u202Etxt.exe", "\r\n");
     const ProgramRun reversed = runCli(folder, {"detect", "h\u202Etxt.exe"});
@@ -611,15 +612,15 @@ TEST(JuanzhiCli, ALostReportStopsTheRunAtABookAndIsNoSuccess) {
     std::vector<std::string> arguments{"replace", "--search", "雪", "--with", "风"};
     for (int i = 0; i < Books; ++i) {
         const std::string name = "b" + std::to_string(i) + ".txt";
-        folder.write(name, gbkBytes("雪夜\r\n"));
+        folder.write(name, gbkBytes("风雪夜归人\r\n"));
         arguments.push_back(name);
     }
     const auto changedBooks = [&] {
         int changed = 0;
         for (int i = 0; i < Books; ++i) {
             const std::string text = readAll(folder.file("b" + std::to_string(i) + ".txt"));
-            EXPECT_TRUE(text == gbkBytes("雪夜\r\n") || text == gbkBytes("风夜\r\n"));
-            changed += text == gbkBytes("风夜\r\n") ? 1 : 0;
+            EXPECT_TRUE(text == gbkBytes("风雪夜归人\r\n") || text == gbkBytes("风风夜归人\r\n"));
+            changed += text == gbkBytes("风风夜归人\r\n") ? 1 : 0;
         }
         return changed;
     };

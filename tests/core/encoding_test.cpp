@@ -248,6 +248,7 @@ struct Margin {
     std::string bytes;
     Certainty certainty;  // Unsure, or what a sure decision may be: not Unsure
     Rival rival = Rival::None;
+    Charset sure = Charset::Gbk;  // what a sure decision decides
 };
 
 class DetectMargin : public ::testing::TestWithParam<Margin> {};
@@ -261,7 +262,7 @@ TEST_P(DetectMargin, IsUnsureOnlyWhereAnotherReadingFits) {
         EXPECT_EQ(found.rival, margin.rival);
     } else {
         EXPECT_NE(found.certainty, Certainty::Unsure);
-        EXPECT_EQ(encodingName(found.encoding), encodingName(Gbk));
+        EXPECT_EQ(encodingName(found.encoding), encodingName({margin.sure, false}));
     }
 }
 
@@ -301,7 +302,24 @@ INSTANTIATE_TEST_SUITE_P(
         Margin{"GbkTitleOfHangulBytes", encoded(Charset::Gbk, "红楼梦"), Certainty::Unsure,
                Rival::Korean},
         Margin{"GbkTitle", encoded(Charset::Gbk, "天下"), Certainty::Assumed},
-        Margin{"GbkOneCharacter", encoded(Charset::Gbk, "雪"), Certainty::Assumed},
+        // One character is too little to tell: 雪 is as well a kanji in
+        // EUC-JP.
+        Margin{"GbkOneCharacter", encoded(Charset::Gbk, "雪"), Certainty::Unsure, Rival::Japanese},
+        // Short texts whose bytes fit several code pages: the reading of
+        // common characters wins where it is far ahead of every other.
+        Margin{"GbkWordsOfHangulBytes", encoded(Charset::Gbk, "分配公共符号"), Certainty::Likely},
+        Margin{"GbkTransliteration", encoded(Charset::Gbk, "阿德拉姆語"), Certainty::Likely},
+        Margin{"Big5Title", "\xB0\x74\xB8\x6D\xA4\xE5\xA5\xF3", Certainty::Likely, Rival::None,
+               Charset::Big5},
+        Margin{"Big5TwoShortLines", "\xB1\xC4\xAE\xE1\xA4\x6C\n\xAA\xBE\xA7\x67\xB1\xFD\xA6\x56",
+               Certainty::Likely, Rival::None, Charset::Big5},
+        // 東京物語 in EUC-JP, 가 and 레퍼런스 in EUC-KR: as GBK, rare
+        // hanzi or as common as their own script.
+        Margin{"EucJpKanjiTitle", "\xC5\xEC\xB5\xFE\xCA\xAA\xB8\xEC", Certainty::Unsure,
+               Rival::Japanese},
+        Margin{"EucKrOneSyllable", "\xB0\xA1", Certainty::Unsure, Rival::Korean},
+        Margin{"EucKrLoanword", "\xB7\xB9\xC6\xDB\xB7\xB1\xBD\xBA", Certainty::Unsure,
+               Rival::Korean},
         Margin{"GbkChapters", encoded(Charset::Gbk, chapters(2)), Certainty::Likely},
         Margin{"GbkOpeningWithABoxTable", boxTable(12000) + encoded(Charset::Gbk, chapters(60)),
                Certainty::Likely},

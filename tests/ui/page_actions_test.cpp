@@ -169,9 +169,9 @@ class PageActionsTest : public QObject {
     }
 
     void booksThatWereNotRenamedKeepTheirRowsAndAreListedAfterDone() {
-        const QString first = book("first.txt", "《同名》\r\n");
+        const QString first = book("first.txt", "《同名》\r\n甲本正文");
         const QString untitled = book("untitled.txt", "\r\n正文");
-        const QString second = book("second.txt", "《同名》\r\n");
+        const QString second = book("second.txt", "《同名》\r\n乙本正文");
         dialogs_.filesAnswers.push_back({first, untitled, second});
         click("超级按钮1");
         QString stateWhenListed;
@@ -265,7 +265,7 @@ class PageActionsTest : public QObject {
 
     void aBookGoneSinceItsImportIsListedAndMakesNoPiece() {
         showSplitPage();
-        const QString gone = book("gone.txt", "书名\r\n");
+        const QString gone = book("gone.txt", "雪中行\r\n");
         dialogs_.fileAnswers.push_back(gone);
         click("超级按钮12");
         QVERIFY(std::filesystem::remove(books_->file("gone.txt")));
@@ -282,7 +282,7 @@ class PageActionsTest : public QObject {
         using juanzhi::ui::Page;
         showPage(Page::MergePage);
         click("超级按钮7");
-        import("超级按钮4", {book("a.txt", "甲")});
+        import("超级按钮4", {book("a.txt", "甲本正文")});
         click("超级按钮7");  // the name box is empty
         QCOMPARE(label("透明标签5")->text(), QStringLiteral("成功导入"));
         QCOMPARE(label("透明标签7")->text(), QStringLiteral("1"));
@@ -300,18 +300,18 @@ class PageActionsTest : public QObject {
         QCOMPARE(label("透明标签14")->text(), QStringLiteral("未导入"));
         QCOMPARE(label("透明标签9")->text(), QStringLiteral("未导入"));
         QVERIFY(std::filesystem::is_empty(output_->path()));
-        QCOMPARE(readAll(books_->file("a.txt")), gbkBytes("甲"));
+        QCOMPARE(readAll(books_->file("a.txt")), gbkBytes("甲本正文"));
     }
 
     void mergeJoinsTheBooksInListOrderIntoTheOutputFolder() {
         showPage(juanzhi::ui::Page::MergePage);
-        import("超级按钮4", {book("a.txt", "甲\r\n"), book("b.txt", "乙")});
+        import("超级按钮4", {book("a.txt", "甲本正文\r\n"), book("b.txt", "乙本正文")});
         window_->workList().selectIndex(1);
         click("超级按钮5");  // 上 移
         findControl<QLineEdit>(*window_, "编辑框1")->setText(QStringLiteral("合集"));
         click("超级按钮7");
 
-        QCOMPARE(readAll(output_->file("合集.txt")), gbkBytes("乙\r\n甲\r\n\r\n"));
+        QCOMPARE(readAll(output_->file("合集.txt")), gbkBytes("乙本正文\r\n甲本正文\r\n\r\n"));
         QCOMPARE(label("透明标签5")->text(), QStringLiteral("完成"));
         QCOMPARE(label("透明标签5")->textColour(), Red);
         QCOMPARE(label("透明标签7")->text(), QStringLiteral("0"));
@@ -327,7 +327,7 @@ class PageActionsTest : public QObject {
         showPage(juanzhi::ui::Page::MergePage);
         output_->write("合集.txt", "older");
         findControl<QLineEdit>(*window_, "编辑框1")->setText(QStringLiteral("合集.txt"));
-        import("超级按钮4", {book("a.txt", "甲")});
+        import("超级按钮4", {book("a.txt", "甲本正文")});
         click("超级按钮7");  // not confirmed: nothing happens
 
         QCOMPARE(dialogs_.questions.size(), std::size_t{1});
@@ -337,13 +337,13 @@ class PageActionsTest : public QObject {
 
         dialogs_.confirmAnswers.push_back(true);
         click("超级按钮7");
-        QCOMPARE(readAll(output_->file("合集.txt")), gbkBytes("甲\r\n"));
+        QCOMPARE(readAll(output_->file("合集.txt")), gbkBytes("甲本正文\r\n"));
         QVERIFY(!std::filesystem::exists(output_->file("合集.txt.txt")));
     }
 
     void mergeListsTheBooksItCouldNotRead() {
         showPage(juanzhi::ui::Page::MergePage);
-        import("超级按钮4", {book("a.txt", "甲"), book("gone.txt", "乙")});
+        import("超级按钮4", {book("a.txt", "甲本正文"), book("gone.txt", "乙本正文")});
         std::filesystem::remove(books_->file("gone.txt"));
         findControl<QLineEdit>(*window_, "编辑框1")->setText(QStringLiteral("合集"));
         click("超级按钮7");
