@@ -138,8 +138,20 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
         if (!got) {
             return {{}, Problem::CannotRead, 0, std::nullopt};
         }
-        return {toldEncoding(*told, std::string_view(buffer.data(), *got)), std::nullopt, *got,
-                std::nullopt};
+        const std::string_view start(buffer.data(), *got);
+        const Encoding encoding = toldEncoding(*told, start);
+        // A named encoding settles what the bytes leave open, never what
+        // they settle: a book with another's mark, or that can only be
+        // UTF-8, UTF-16 or GB18030, read in the one named would be garbled.
+        const Detection found = detectEncoding(start, *got < BlockBytes);
+        const bool settled =
+            (found.certainty == Certainty::Marked || found.certainty == Certainty::Sure) &&
+            found.unreadable == Unreadable::None;
+        if (settled && !(sameBytesIn(found.encoding.charset, encoding.charset) &&
+                         found.encoding.byteOrderMark == encoding.byteOrderMark)) {
+            return {{}, Problem::notTold(found.encoding, encoding), 0, std::nullopt};
+        }
+        return {encoding, std::nullopt, *got, std::nullopt};
     }
     EncodingDecision decision;
     std::int64_t offset = 0;

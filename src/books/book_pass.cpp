@@ -79,7 +79,13 @@ BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink
         }
         if (block->last) {
             if (decision) {
-                reading.problem = decisionProblem(decision->whole());
+                const Detection all = decision->whole();
+                reading.problem = decisionProblem(all);
+                // A four-byte character further on: the GBK book found at the
+                // start is GB18030, and says so.
+                if (!reading.problem && all.encoding.charset == Charset::Gb18030) {
+                    reading.encoding = all.encoding;
+                }
             }
             break;
         }

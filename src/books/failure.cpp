@@ -69,6 +69,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "编码不确定，未改动；请指明编码";
         case Reason::BreaksCharacters:
             return "改动会拆开或拼合书中的字，未改动";
+        case Reason::NotToldEncoding:
+            return "书的编码与指定的不符，未改动";
     }
     return "未知错误";
 }
@@ -82,6 +84,13 @@ std::string problemText(Problem problem) {
             .append("，也可能是 ")
             .append(rivalLabel(problem.other()))
             .append("），未改动；请指明编码");
+    }
+    if (problem == Problem::notTold({}, {})) {
+        return std::string("书的编码是 ")
+            .append(encodingLabel(problem.likely()))
+            .append("，不是指定的 ")
+            .append(encodingLabel(problem.told()))
+            .append("，未改动");
     }
     std::string text(reasonText(problem.reason()));
     // Where the reason says all there is, the system's words would repeat it.

@@ -46,6 +46,8 @@ class Problem {
         BadPattern,         // the user's heading pattern does not compile
         EncodingUncertain,  // the encoding found could as well be another: see `uncertain`
         BreaksCharacters,   // a change would split a character of the book or join two
+        NotToldEncoding,    // the bytes are surely in another encoding than the one named: see
+                            // `notTold`
     };
 
     static const Problem NotFound;
@@ -87,7 +89,16 @@ class Problem {
         problem.other_ = other;
         return problem;
     }
-    // For EncodingUncertain: the two readings.
+    // A book whose bytes can only be `found`, where the user named `told`.
+    static constexpr Problem notTold(Encoding found, Encoding told) {
+        Problem problem(Reason::NotToldEncoding);
+        problem.likely_ = found;
+        problem.told_ = told;
+        return problem;
+    }
+    constexpr Encoding told() const { return told_; }
+    // For EncodingUncertain: the two readings; for NotToldEncoding, the
+    // first is the one found.
     constexpr Encoding likely() const { return likely_; }
     constexpr Rival other() const { return other_; }
 
@@ -104,6 +115,7 @@ class Problem {
     int systemCode_ = 0;
     Encoding likely_;
     Rival other_ = Rival::None;
+    Encoding told_;
 };
 
 inline constexpr Problem Problem::NotFound{Reason::NotFound};

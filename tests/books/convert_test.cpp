@@ -57,6 +57,27 @@ TEST(ConvertBooks, RewritesEachBookWholeAndLeavesTheRestAlone) {
     EXPECT_EQ(std::filesystem::last_write_time(folder.file("utf8.txt")), before);
 }
 
+// GBK for its first KiBs, then one character only GB18030 has: the book is
+// GB18030, converted as such and reported so.
+TEST(ConvertBooks, AFourByteCharacterFarInMakesTheBookGb18030) {
+    const TempFolder folder;
+    std::string text;
+    while (text.size() < 64 * 1024) {
+        text += "　　天色已晚，少年入山。\r\n";
+    }
+    text += "\U00020000\r\n";
+    const ByteText book = folder.book("late.txt", encoded(Charset::Gb18030, text));
+    std::vector<std::optional<Encoding>> found;
+
+    const auto failures = convertBooks(
+        {book}, {Charset::Utf8, false},
+        [&](const ByteText&, const BookOutcome& outcome) { found.push_back(outcome.encoding); });
+
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(found, (std::vector<std::optional<Encoding>>{Encoding{Charset::Gb18030, false}}));
+    EXPECT_EQ(readAll(book), encoded(Charset::Utf8, text));
+}
+
 TEST(ConvertBooks, ABookTheEncodingCannotHoldStaysAsItWas) {
     const TempFolder folder;
     const std::string simplified = encoded(Charset::Utf8, "简体字的书");

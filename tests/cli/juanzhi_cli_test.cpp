@@ -427,6 +427,19 @@ TEST(JuanzhiCli, TakesTheEncodingTheUserNames) {
         << wrong.err;
     EXPECT_TRUE(readAll(folder.file("gbk.txt")) == gbkBytes("风雪\r\n"));
 
+    // UTF-8 text of whole characters fits UTF-16 byte for byte, and would be
+    // garbled in it: what the bytes settle, a name does not overrule.
+    const std::string utf8 = testing::encoded(Charset::Utf8, "风雪夜归\r\n");
+    folder.write("utf8.txt", utf8);
+    for (const char* name : {"utf-16le-nobom", "gbk", "big5"}) {
+        const ProgramRun overruled =
+            runCli(folder, {"insert", "--from", name, "--text", "完", "utf8.txt"});
+        EXPECT_EQ(overruled.exitCode, 1) << name;
+        EXPECT_NE(overruled.err.find("utf8.txt: 书的编码是 UTF-8，不是指定的 "), std::string::npos)
+            << overruled.err;
+    }
+    EXPECT_TRUE(readAll(folder.file("utf8.txt")) == utf8);
+
     const ProgramRun unknown = runCli(folder, {"rename", "--from", "latin-1", "gbk.txt"});
     EXPECT_EQ(unknown.exitCode, 2);
 }
