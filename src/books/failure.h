@@ -46,8 +46,8 @@ class Problem {
         BadPattern,         // the user's heading pattern does not compile
         EncodingUncertain,  // the encoding found could as well be another: see `uncertain`
         BreaksCharacters,   // a change would split a character of the book or join two
-        NotToldEncoding,    // the bytes are surely in another encoding than the one named: see
-                            // `notTold`
+        NotToldEncoding,    // the bytes rule out the encoding named: see `notTold`
+        FirstLineIsText,    // the first line reads as a sentence of the text, not a title
     };
 
     static const Problem NotFound;
@@ -78,6 +78,7 @@ class Problem {
     static const Problem CutAtEnd;
     static const Problem BadPattern;
     static const Problem BreaksCharacters;
+    static const Problem FirstLineIsText;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -146,6 +147,7 @@ inline constexpr Problem Problem::EncodingUnclear{Reason::EncodingUnclear};
 inline constexpr Problem Problem::CutAtEnd{Reason::CutAtEnd};
 inline constexpr Problem Problem::BadPattern{Reason::BadPattern};
 inline constexpr Problem Problem::BreaksCharacters{Reason::BreaksCharacters};
+inline constexpr Problem Problem::FirstLineIsText{Reason::FirstLineIsText};
 
 // One book or file that an operation could not handle.
 struct Failure {

@@ -90,8 +90,13 @@ BookTitle titleOf(const platform::OsFile& book, Encoding* encoding = nullptr,
     if (firstLine.problem) {
         return {{}, firstLine.problem};
     }
-    const ByteText title =
-        mendFileName(extractTitle(firstLine.line, detectTitleStyle(firstLine.line)));
+    const TitleStyle style = detectTitleStyle(firstLine.line);
+    // A book whose first line is already its text has no title line; marks
+    // around a title say it is one, whatever the words inside.
+    if (style == TitleStyle::PlainLine && readsAsSentence(firstLine.line)) {
+        return {{}, Problem::FirstLineIsText};
+    }
+    const ByteText title = mendFileName(extractTitle(firstLine.line, style));
     if (title.empty()) {
         return {{}, Problem::NoTitle};
     }

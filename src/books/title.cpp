@@ -1,6 +1,8 @@
 #include "books/title.h"
 
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace juanzhi {
 
@@ -69,7 +71,50 @@ ByteText bracketedTitle(const ByteText& line) {
     return enclosedAfter(line, open + 1, ClosingBracket).value_or(ByteText());
 }
 
+// The line's characters as byte offsets, in the program's code page
+// (GB18030): one byte, two, or four.
+std::vector<std::size_t> characterStarts(std::string_view line) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < line.size();) {
+        starts.push_back(at);
+        const auto byte = static_cast<unsigned char>(line[at]);
+        const bool fourBytes = at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9';
+        at += byte < 0x80 ? 1 : fourBytes ? 4 : 2;
+    }
+    return starts;
+}
+
 }  // namespace
+
+bool readsAsSentence(const ByteText& firstLine) {
+    const std::string_view line = firstLine.bytes();
+    const std::vector<std::size_t> starts = characterStarts(line);
+    // Spaces after the last mark say nothing.
+    std::size_t end = line.size();
+    std::size_t count = starts.size();
+    while (count > 0) {
+        const std::string_view last = line.substr(starts[count - 1], end - starts[count - 1]);
+        if (last != " " && last != "\t" && last != "\xA1\xA1") {  // 　
+            break;
+        }
+        end = starts[--count];
+    }
+    if (count > static_cast<std::size_t>(MaxTitleCharacters)) {
+        return true;
+    }
+    if (count == 0) {
+        return false;
+    }
+    const std::string_view last = line.substr(starts[count - 1], end - starts[count - 1]);
+    // 。！？… and their ASCII forms.
+    for (const std::string_view mark :
+         {"\xA1\xA3", "\xA3\xA1", "\xA3\xBF", "\xA1\xAD", ".", "!", "?"}) {
+        if (last == mark) {
+            return true;
+        }
+    }
+    return false;
+}
 
 TitleStyle detectTitleStyle(const ByteText& firstLine) {
     if (findText(firstLine, OpeningBracket) != -1) {

@@ -21,4 +21,11 @@ TitleStyle detectTitleStyle(const ByteText& firstLine);
 // enclose nothing, and for any other style value.
 ByteText extractTitle(const ByteText& firstLine, TitleStyle style);
 
+// Whether a first line without title marks reads as a sentence of the text
+// rather than a title: it ends in a full stop, an exclamation or question
+// mark or an ellipsis (full-width or ASCII), or it is longer than titles
+// are (more than MaxTitleCharacters characters).
+bool readsAsSentence(const ByteText& firstLine);
+inline constexpr int MaxTitleCharacters = 50;
+
 }  // namespace juanzhi

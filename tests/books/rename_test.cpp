@@ -125,6 +125,44 @@ TEST_F(RenameBooks, AHardLinkUnderTheTitleIsTakenAndABookListedTwiceIsRenamedOnc
     EXPECT_TRUE(exists("一书.txt"));
 }
 
+// A book whose first line is already its text keeps its name; marks
+// around a title make it one, whatever it ends with.
+TEST_F(RenameBooks, AFirstLineThatReadsAsASentenceIsNoTitle) {
+    const std::string body = "\r\n这是一本书的正文，写了很多字。\r\n";
+    struct Case {
+        const char* line;
+        const char* name;  // nothing when the book keeps its name
+    };
+    const Case cases[] = {
+        {"　　获取最新的资料，请自行判断。", nullptr},
+        {"他走了……", nullptr},
+        {"真的吗？　", nullptr},
+        {"The end.  ", nullptr},
+        {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四"
+         "五六"
+         "七八九十一",
+         nullptr},
+        {"《他走了。》作者：某人", "他走了。"},
+        {"放开那个女巫！的前传", "放开那个女巫！的前传"},
+        {"雪中悍刀行 第一卷", "雪中悍刀行 第一卷"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        const std::string file = "book" + std::to_string(i) + ".txt";
+        const ByteText path = book(file, gbkBytes(cases[i].line + body));
+        const auto results = renameBooks({path});
+        ASSERT_EQ(results.size(), 1u);
+        if (cases[i].name == nullptr) {
+            EXPECT_EQ(results[0].problem, Problem::FirstLineIsText);
+            EXPECT_TRUE(exists(file));
+        } else {
+            EXPECT_FALSE(results[0].problem);
+            EXPECT_TRUE(exists(std::string(cases[i].name) + ".txt"));
+        }
+    }
+    EXPECT_EQ(problemText(Problem::FirstLineIsText), "第一行像正文，不像书名");
+}
+
 TEST_F(RenameBooks, TitlesAreMendedAndNeverLeaveTheFolder) {
     std::filesystem::create_directory(folder.file("书"));
     const auto results = renameBooks({book("书/a.txt", "[../x:y]/\r\n")});
