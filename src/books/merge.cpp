@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "books/book_change.h"
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
 #include "books/file_name.h"
@@ -165,6 +166,9 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
     // Once a book has failed nothing is written any more; the rest are
     // only checked, so that every book that stands in the way is reported.
     bool copying = true;
+    // A book listed twice is most likely meant once, as every other job
+    // takes it: it goes in at its first place.
+    const std::vector<std::optional<std::size_t>> earlier = earlierListings(paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // A merged book is one file: stopped part way, it is not written,
         // and an older file of its name stays as it was.
@@ -173,6 +177,15 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
             return result;
         }
         const ByteText& path = paths[i];
+        if (earlier[i]) {
+            ++result.repeated;
+            if (onReported) {
+                BookOutcome repeated;
+                repeated.repeated = true;
+                onReported(path, repeated);
+            }
+            continue;
+        }
         std::optional<Problem> problem;
         const auto book =
             platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);

@@ -21,6 +21,7 @@ struct MergeResult {
     bool stopped = false;  // asked to stop: nothing was written
     Encoding encoding;     // the output's
     std::vector<Failure> failures;
+    std::size_t repeated = 0;  // listings of a book listed before, not merged again
 };
 
 // Joins the books in the given order into `output`: of each book its text
@@ -35,8 +36,9 @@ struct MergeResult {
 // half-written file. A book that cannot be read, or that is no plain text
 // (bytes after a NUL or an end-of-text mark), is reported, and nothing is
 // written. A book whose encoding the user named in `control` is read in it.
-// Each book is reported to `onReported` once it has been read, with its
-// problem if it could not go in; the output takes its place only at the end.
+// A book listed again (by its path or another name of it) goes in once, at
+// its first place, and is reported as repeated. Each book is reported to `onReported` once it has
+// been read, with its problem if it could not go in; the output takes its place only at the end.
 MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& output,
                        const BookReported& onReported = {},
                        std::optional<Encoding> encoding = std::nullopt,

@@ -191,15 +191,23 @@ int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
                  std::optional<Encoding> encoding, std::optional<Encoding> from,
                  const Console& console) {
     BatchReport report(console, books.size());
+    std::vector<bool> repeated;  // in the books' order, as far as they were read
     const MergeResult result = mergeBooks(
-        books, output, [&report](const ByteText&, const BookOutcome&) { report.advance(); },
+        books, output,
+        [&](const ByteText&, const BookOutcome& outcome) {
+            repeated.push_back(outcome.repeated);
+            report.advance();
+        },
         encoding, report.control(from));
     if (result.written) {
         const std::string into = std::string(Arrow).append(shown(output, result.encoding));
-        for (const ByteText& book : books) {
+        for (std::size_t i = 0; i < books.size(); ++i) {
+            const ByteText& book = books[i];
             const bool failed = std::any_of(result.failures.begin(), result.failures.end(),
                                             [&book](const Failure& f) { return f.path == book; });
-            if (!failed) {
+            if (i < repeated.size() && repeated[i]) {
+                report.done(shown(book).append(Repeated));
+            } else if (!failed) {
                 report.done(shown(book).append(into));
             }
         }

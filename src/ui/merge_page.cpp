@@ -143,8 +143,12 @@ void MergePage::mergeListedBooks() {
                 summary = QStringLiteral("已停止：未写出合并后的文件。");
             } else if (result->written) {
                 summary = QStringLiteral("已将 %1 个文件合并为 %2。")
-                              .arg(books.size())
+                              .arg(books.size() - result->repeated)
                               .arg(shownText(fileNameOf(output)));
+                if (result->repeated > 0) {
+                    summary +=
+                        QStringLiteral("\n%1 个文件重复列出，只合并了一次。").arg(result->repeated);
+                }
             } else {
                 summary = QStringLiteral("未写出合并后的文件。");
             }

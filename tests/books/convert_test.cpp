@@ -8,6 +8,7 @@
 #include "books/merge.h"
 #include "books/replace.h"
 #include "core/block_size.h"
+#include "core/code_page.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
@@ -60,6 +61,9 @@ TEST(ConvertBooks, RewritesEachBookWholeAndLeavesTheRestAlone) {
 // GBK for its first KiBs, then one character only GB18030 has: the book is
 // GB18030, converted as such and reported so.
 TEST(ConvertBooks, AFourByteCharacterFarInMakesTheBookGb18030) {
+    if (!codePageReachesAllOfUnicode()) {
+        GTEST_SKIP() << "this system has no GB18030 table (Wine has none), only GBK";
+    }
     const TempFolder folder;
     std::string text;
     while (text.size() < 64 * 1024) {

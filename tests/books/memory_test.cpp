@@ -66,8 +66,9 @@ TEST_F(BoundedMemory, ALongLineIsNeverHeldWhole) {
     const ByteText line = longLine();
     std::filesystem::create_directory(folder.file("pieces"));
     EXPECT_LT(memoryGrowthMiB([&] {
-                  return renameBooks({line})[0].problem == Problem::BadName &&
-                         readBookTitle(line).problem == Problem::BadName;
+                  // 64 MiB of letters on one line: no title, whatever it says.
+                  return renameBooks({line})[0].problem == Problem::FirstLineIsText &&
+                         readBookTitle(line).problem == Problem::FirstLineIsText;
               }),
               AllowedGrowthMiB);
     EXPECT_LT(memoryGrowthMiB([&] {

@@ -116,8 +116,33 @@ TEST_F(MergeBooks, AnOutputThatIsAlsoAListedBookIsReadAsItWas) {
     const MergeResult result = mergeBooks({output(), a, output(), b}, output());
 
     EXPECT_TRUE(result.written);
-    EXPECT_EQ(readAll(output()), gbkBytes("旧的合集。\r\n一段正文\r\n旧的合集。\r\n二段正文\r\n"));
+    EXPECT_EQ(readAll(output()), gbkBytes("旧的合集。\r\n一段正文\r\n二段正文\r\n"));
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"A.txt", "B.txt", "合集.txt"}));
+}
+
+// Listed twice, by its name or by another (a link), a book is most likely
+// meant once: it goes in at its first place, and its other listings are
+// reported as repeated.
+TEST_F(MergeBooks, ABookListedAgainGoesInOnce) {
+    const ByteText a = folder.book("A.txt", gbkBytes("一段正文"));
+    const ByteText b = folder.book("B.txt", gbkBytes("二段正文"));
+    std::vector<ByteText> paths{a, b, a};
+    std::vector<bool> expected{false, false, true};
+#ifndef _WIN32
+    std::filesystem::create_symlink(folder.file("B.txt"), folder.file("link.txt"));
+    paths.push_back(folder.codePagePath("link.txt"));
+    expected.push_back(true);
+#endif
+    std::vector<bool> repeated;
+
+    const MergeResult result = mergeBooks(
+        paths, output(),
+        [&](const ByteText&, const BookOutcome& outcome) { repeated.push_back(outcome.repeated); });
+
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(readAll(output()), gbkBytes("一段正文\r\n二段正文\r\n"));
+    EXPECT_EQ(repeated, expected);
+    EXPECT_EQ(result.repeated, paths.size() - 2);
 }
 
 #ifndef _WIN32  // POSIX permission bits

@@ -201,6 +201,13 @@ TEST(JuanzhiCli, MergesInTheOrderGiven) {
     EXPECT_EQ(run.out, "二.txt → 全集.txt\n一.txt → 全集.txt\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readAll(folder.file("全集.txt")), gbkBytes("乙本正文\r\n\r\n甲本正文\r\n"));
+
+    // A book listed twice goes in once, and the report says so.
+    const ProgramRun twice =
+        runCli(folder, {"merge", "-o", "两次.txt", "一.txt", "二.txt", "一.txt"});
+    EXPECT_EQ(twice.exitCode, 0);
+    EXPECT_EQ(twice.out, "一.txt → 两次.txt\n二.txt → 两次.txt\n一.txt: 重复列出，只处理一次\n");
+    EXPECT_EQ(readAll(folder.file("两次.txt")), gbkBytes("甲本正文\r\n乙本正文\r\n\r\n"));
 }
 
 TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
