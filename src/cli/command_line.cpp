@@ -371,9 +371,9 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         if (!name || (to = encodingNamed(*name))) {
             return true;
         }
-        usageError(console,
-                   (name->empty() ? std::string("编码名是空的") : "没有这种编码：" + *name) +
-                       "（可用的有 " + std::string(encodingNames()) + "）");
+        usageError(console, (name->empty() ? std::string("编码名是空的")
+                                           : "没有这种编码：" + escaped(*name)) +
+                                "（可用的有 " + std::string(encodingNames()) + "）");
         return false;
     };
     std::optional<Encoding> encoding;
@@ -471,7 +471,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         const auto read = file->empty() ? std::nullopt : textFromFile(*file);
         if (!read) {
             return usageError(
-                console, "无法读取 " + option + " 的文件（须是不超过 64 MB 的文本文件）：" + *file);
+                console,
+                "无法读取 " + option + " 的文件（须是不超过 64 MB 的文本文件）：" + escaped(*file));
         }
         *typedText = *read;
     }
@@ -479,14 +480,18 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         if (request.search.empty()) {
             return usageError(console, "--search 为空，没有要查找的文字");
         }
-        const auto search = typed.text(request.search, "--search 的文字");
-        const auto replacement = typed.text(request.replacement, "--with 的文字");
+        // A text that is no UTF-8 is blamed on where it came from.
+        const auto search = typed.text(
+            request.search, searchFile->count() > 0 ? "--search-file 的文件" : "--search 的文字");
+        const auto replacement = typed.text(
+            request.replacement, withFile->count() > 0 ? "--with-file 的文件" : "--with 的文字");
         if (!search || !replacement) {
             return UsageError;
         }
         return replaceCommand(*books, *search, *replacement, from, console);
     }
-    const auto content = typed.text(request.content, "--text 的文字");
+    const auto content =
+        typed.text(request.content, textFile->count() > 0 ? "--text-file 的文件" : "--text 的文字");
     if (!content) {
         return UsageError;
     }

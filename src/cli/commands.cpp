@@ -37,9 +37,8 @@ bool actsOnTerminal(char32_t point) {
            (point >= 0x2066 && point <= 0x2069);
 }
 
-// A path as the report shows it: each such character is written as its
-// escape, so each book stays one line, shows the right way round, and no
-// name can move the terminal's cursor.
+}  // namespace
+
 std::string escaped(std::string_view utf8) {
     std::string line;
     line.reserve(utf8.size());
@@ -69,6 +68,8 @@ std::string escaped(std::string_view utf8) {
     }
     return line;
 }
+
+namespace {
 
 std::string shown(const ByteText& path) {
     return escaped(codePageToUtf8Shown(path));  // well formed

@@ -27,6 +27,11 @@ struct Console {
     bool errIsTerminal = false;
 };
 
+// UTF-8 as the report shows it: each character that would act on the
+// terminal or break the line (controls, line breaks, direction marks) as
+// its escape.
+std::string escaped(std::string_view utf8);
+
 // The jobs, each over one `books` operation, with paths and texts
 // already in the code page. Each returns the exit code of its run. `from`:
 // the encoding the user named for the books, taken instead of one found.

@@ -481,6 +481,18 @@ TEST(JuanzhiCli, TakesLongTextsFromFiles) {
     const ProgramRun unset =
         runCli(folder, {"replace", "--search", "风", "--with-file", "", "a.txt"});
     EXPECT_EQ(unset.exitCode, 2);
+    // A file that is no UTF-8 is blamed on the file, not on a typed text.
+    texts.write("latin1.txt", "caf\xE9\n");
+    const ProgramRun notUtf8 =
+        runCli(folder, {"insert", "--text-file", texts.file("latin1.txt").string(), "a.txt"});
+    EXPECT_EQ(notUtf8.exitCode, 2);
+    EXPECT_NE(notUtf8.err.find("--text-file 的文件不是有效的 UTF-8"), std::string::npos)
+        << notUtf8.err;
+    // Nor does a name given on the command line break the error's line.
+    const ProgramRun badName =
+        runCli(folder, {"insert", "--from", "gb\nk\x1B[2J", "--text", "完", "a.txt"});
+    EXPECT_EQ(badName.exitCode, 2);
+    EXPECT_NE(badName.err.find("没有这种编码：gb\\nk\\x1b[2J（"), std::string::npos) << badName.err;
     EXPECT_TRUE(readAll(folder.file("a.txt")) == replaced);
 }
 
