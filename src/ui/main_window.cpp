@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -239,10 +240,11 @@ void MainWindow::importDropped(const QList<QUrl>& urls) {
     showNotes(dialogs_, notes);
 }
 
-void MainWindow::importGiven(const QStringList& paths) {
+void MainWindow::importGiven(const QStringList& paths, const QString& startedIn) {
+    const QDir from(startedIn);
     QList<QUrl> urls;
     for (const QString& path : paths) {
-        urls << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        urls << QUrl::fromLocalFile(QFileInfo(from, path).absoluteFilePath());
     }
     if (!urls.isEmpty()) {
         importDropped(urls);

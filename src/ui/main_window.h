@@ -52,8 +52,9 @@ class MainWindow : public QWidget {
     // the shown page's import button imports them; the rest are counted.
     void importDropped(const QList<QUrl>& urls);
     // Books named when the program was started (by a file manager's "open
-    // with", say), taken as dropped on the list: into the page shown.
-    void importGiven(const QStringList& paths);
+    // with", say), taken as dropped on the list: into the page shown. A
+    // relative path is taken from `startedIn`, the folder it was started in.
+    void importGiven(const QStringList& paths, const QString& startedIn);
 
     // Whether a page's batch is running: the window then takes no other
     // work until it has ended.

@@ -1,6 +1,7 @@
 #include "ui/start_up.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -36,6 +37,9 @@ int startUp(int argc, char* argv[]) {
     QApplication application(argc, argv);
     setUpApplication();
     const ByteText programFolder = programDirectory();
+    // Books named on the command line are where the user started it, before
+    // the program works from its own folder.
+    const QString startedIn = QDir::currentPath();
     platform::setWorkingDirectory(programFolder);
 
     // An installed program's folder cannot be written: new books then go
@@ -47,7 +51,7 @@ int startUp(int argc, char* argv[]) {
     MainWindow window(dialogs, outputFolder);
     enableThemedLook(1);
     window.show();
-    window.importGiven(QApplication::arguments().mid(1));
+    window.importGiven(QApplication::arguments().mid(1), startedIn);
     if (const QString file = windowDescriptionFile(); !file.isEmpty()) {
         // Once the window system has framed the window.
         QTimer::singleShot(DescriptionDelayMs, &window, [&window, file] {

@@ -8,7 +8,10 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "ui/book_page.h"
 #include "ui/page_tabs.h"
+#include "ui/screen_text.h"
+#include "ui/work_list.h"
 
 namespace juanzhi::ui {
 
@@ -29,16 +32,23 @@ QString describeWindow(const QWidget& window) {
     if (const auto* label = window.findChild<const QLabel*>(QStringLiteral("透明标签20"))) {
         note = label->toolTip().isEmpty() ? label->text() : label->toolTip();
     }
+    // The books in the list, as imported (from the command line, say).
+    QStringList books;
+    if (const auto* list = window.findChild<const WorkList*>()) {
+        for (const ByteText& path : listedPaths(*list)) {
+            books << shownText(path);
+        }
+    }
     const QString yes = QStringLiteral("是");
     const QString no = QStringLiteral("否");
     return QStringLiteral(
                "标题：%1\n外框：%2x%3\n固定大小：%4\n页面：%5\n平台：%6\n风格：%7\n"
-               "Qt 中文：%8\n提示：%9\n")
+               "Qt 中文：%8\n提示：%9\n书目：%10\n")
         .arg(window.windowTitle())
         .arg(outer.width())
         .arg(outer.height())
         .arg(fixed ? yes : no, pages.join(QLatin1Char('|')), QGuiApplication::platformName(),
-             QApplication::style()->name(), chinese ? yes : no, note);
+             QApplication::style()->name(), chinese ? yes : no, note, books.join(QLatin1Char('|')));
 }
 
 QString windowDescriptionFile() {

@@ -923,11 +923,16 @@ class MainWindowTest : public QObject {
         const juanzhi::test::TempFolder folder;
         const QString book = qtPath(folder.write("甲.txt", "a"));
         const QString picture = qtPath(folder.write("封面.jpg", "d"));
-        window_->importGiven({book, picture});
-        QCOMPARE(rows().size(), 1);
+        const QString other = qtPath(folder.write("乙.txt", "b"));
+        // Named as a shell in the books' folder names them.
+        window_->importGiven({book, picture, QStringLiteral("乙.txt")}, qtPath(folder.path()));
+        QCOMPARE(rows().size(), 2);
         QCOMPARE(juanzhi::ui::shownText(
                      window_->workList().itemText(0, juanzhi::ui::WorkList::FullPathColumn)),
                  QDir::toNativeSeparators(book));
+        QCOMPARE(juanzhi::ui::shownText(
+                     window_->workList().itemText(1, juanzhi::ui::WorkList::FullPathColumn)),
+                 QDir::toNativeSeparators(other));
         QCOMPARE(label("透明标签1")->text(), QStringLiteral("成功导入"));
     }
 
