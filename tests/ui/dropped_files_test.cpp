@@ -80,16 +80,29 @@ class DroppedFilesTest : public QObject {
         QCOMPARE(dropped.ignored, book.isEmpty() ? 1 : 0);
     }
 
-    void booksKeepTheirOrderAndRemoteAddressesAreIgnored() {
+    // A file manager hands a drop over in an order of its own: books come
+    // in natural order (第2部 before 第10部), those of a dropped folder and
+    // its folders with them.
+    void booksComeInNaturalOrderWithThoseOfDroppedFolders() {
         const juanzhi::test::TempFolder folder;
-        const auto a = QString::fromStdString(folder.write("甲.txt", "a").string());
-        const auto b = QString::fromStdString(folder.write("乙.txt", "b").string());
-        const auto dropped =
-            sortDropped({QUrl::fromLocalFile(b), QUrl(QStringLiteral("https://example.org/c.txt")),
-                         QUrl::fromLocalFile(a)});
+        const QDir here(QString::fromStdString(folder.path().string()));
+        const auto path = [&](const char* name) {
+            return QDir::fromNativeSeparators(here.filePath(QString::fromUtf8(name)));
+        };
+        QVERIFY(here.mkpath(QStringLiteral("a/b")));
+        QVERIFY(here.mkdir(QStringLiteral("空")));
+        for (const char* name : {"第10部.txt", "第2部.txt", "a/第1卷.txt", "a/b/第3卷.TXT",
+                                 "a/封面.jpg", "a/第02卷.txt"}) {
+            folder.write(name, "x");
+        }
+        const auto dropped = sortDropped(
+            {QUrl::fromLocalFile(path("第10部.txt")),
+             QUrl(QStringLiteral("https://example.org/c.txt")), QUrl::fromLocalFile(path("a")),
+             QUrl::fromLocalFile(path("第2部.txt")), QUrl::fromLocalFile(path("空"))});
         QCOMPARE(dropped.books,
-                 (QStringList{QDir::fromNativeSeparators(b), QDir::fromNativeSeparators(a)}));
-        QCOMPARE(dropped.ignored, 1);
+                 (QStringList{path("a/b/第3卷.TXT"), path("a/第1卷.txt"), path("a/第02卷.txt"),
+                              path("第2部.txt"), path("第10部.txt")}));
+        QCOMPARE(dropped.ignored, 2);  // the address and the folder without books
     }
 };
 

@@ -921,11 +921,11 @@ class MainWindowTest : public QObject {
     // in as a drop does: the books into the first page, the rest noted.
     void booksGivenAtStartAreImportedAsDropped() {
         const juanzhi::test::TempFolder folder;
-        const QString book = qtPath(folder.write("甲.txt", "a"));
+        const QString book = qtPath(folder.write("书1.txt", "a"));
         const QString picture = qtPath(folder.write("封面.jpg", "d"));
-        const QString other = qtPath(folder.write("乙.txt", "b"));
+        const QString other = qtPath(folder.write("书2.txt", "b"));
         // Named as a shell in the books' folder names them.
-        window_->importGiven({book, picture, QStringLiteral("乙.txt")}, qtPath(folder.path()));
+        window_->importGiven({QStringLiteral("书2.txt"), book, picture}, qtPath(folder.path()));
         QCOMPARE(rows().size(), 2);
         QCOMPARE(juanzhi::ui::shownText(
                      window_->workList().itemText(0, juanzhi::ui::WorkList::FullPathColumn)),
@@ -948,8 +948,8 @@ class MainWindowTest : public QObject {
         QFETCH(int, page);
         QFETCH(QString, importButton);
         const juanzhi::test::TempFolder folder;
-        const QString a = qtPath(folder.write("甲.txt", "a"));
-        const QString b = qtPath(folder.write("乙.txt", "b"));
+        const QString a = qtPath(folder.write("书1.txt", "a"));
+        const QString b = qtPath(folder.write("书2.txt", "b"));
         const QString earlier = qtPath(folder.write("早.txt", "c"));
         const QString picture = qtPath(folder.write("封面.jpg", "d"));
         const QString subfolder = QDir(qtPath(folder.path())).filePath(QStringLiteral("卷一"));
@@ -972,7 +972,8 @@ class MainWindowTest : public QObject {
         otherDialogs.filesAnswers = {{earlier}};
         juanzhi::test::clickButton(other, importButton.toUtf8().constData());
         other.statusPanel(page_).countLabel->showText(QStringLiteral("7"));
-        QVERIFY(juanzhi::test::dropFiles(other.workList().viewport(), {a, picture, subfolder, b}));
+        // Dropped in a file manager's order: taken in the order of names.
+        QVERIFY(juanzhi::test::dropFiles(other.workList().viewport(), {b, picture, subfolder, a}));
 
         QCOMPARE(rowsOf(other), rows());
         QCOMPARE(rows(), (QList<Row>{row("1", a), row("2", b), row("1", earlier)}));
@@ -1011,7 +1012,10 @@ class MainWindowTest : public QObject {
         dialogs_.filesAnswers.push_back({book});
         click("超级按钮1");
 
-        QVERIFY(drop({qtPath(folder.path()), qtPath(folder.file("没有这本.txt"))}));
+        // A folder without books, and a book that is gone.
+        std::filesystem::create_directory(folder.file("空"));
+        folder.write("空/封面.jpg", "d");
+        QVERIFY(drop({qtPath(folder.file("空")), qtPath(folder.file("没有这本.txt"))}));
         QCOMPARE(rows(), QList<Row>{row("1", book)});
         QCOMPARE(label("透明标签1")->text(), QStringLiteral("成功导入"));
         QCOMPARE(label("透明标签3")->text(), QStringLiteral("1"));
