@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "ui/output_folder.h"
@@ -55,6 +57,41 @@ std::vector<Failure> untouchedBooks(const std::vector<ByteText>& books) {
         failures.push_back({book, Problem::TextNotSavable});
     }
     return failures;
+}
+
+int BookPage::keepUnfinished(std::int64_t handled, const std::vector<Failure>& failures) {
+    std::unordered_set<std::string> failed;
+    for (const Failure& failure : failures) {
+        failed.emplace(failure.path.bytes());
+    }
+    struct Row {
+        ByteText path;
+        std::optional<Encoding> encoding;
+    };
+    std::vector<Row> kept;
+    for (int index = 0; index < list().itemCount(); ++index) {
+        ByteText path = list().itemText(index, WorkList::FullPathColumn);
+        if (index >= handled || failed.contains(std::string(path.bytes()))) {
+            kept.push_back({std::move(path), list().itemEncoding(index)});
+        }
+    }
+    const bool stopped = handled < list().itemCount();
+    // Listed again in one change of the view, numbered from 1 as an import
+    // is: removing rows one by one from the top of 20,000 would take long.
+    list().clearItems();
+    std::vector<ByteText> paths;
+    paths.reserve(kept.size());
+    for (const Row& row : kept) {
+        paths.push_back(row.path);
+    }
+    list().insertItems(0, 1, paths);
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        list().setItemEncoding(static_cast<int>(index), kept[index].encoding);
+    }
+    showState(stopped             ? PageState::Stopped
+              : !failures.empty() ? PageState::Failed
+                                  : PageState::Done);
+    return static_cast<int>(kept.size());
 }
 
 QString stoppedText(std::int64_t handled, std::size_t listed) {

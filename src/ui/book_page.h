@@ -71,6 +71,12 @@ class BookPage : public QObject {
     // books handled).
     virtual bool countsRows() const { return true; }
 
+    // After a batch over the listed books, of which `handled` were reached
+    // and `failures` failed: the books done leave the list, those not
+    // reached and those that failed stay, so that a run again takes exactly
+    // them; the state says 已停止, 有错误 or 完成. Returns how many stay.
+    int keepUnfinished(std::int64_t handled, const std::vector<Failure>& failures);
+
     // Runs `job` with `button` as its stop button; `ended` shows what
     // came of it, on the window's thread, unless the window is closing.
     void runBatch(PageButton* button, BatchRun::Job job, std::function<void()> ended);

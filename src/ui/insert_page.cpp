@@ -63,14 +63,15 @@ void InsertPage::insertIntoListedBooks() {
     const std::vector<ByteText> books = listedPaths(list());
     const InsertPlaces places{secondLineBox_->isChecked(), endOfFileBox_->isChecked()};
     const auto content = typedLines(contentBox_->toPlainText());
-    const auto finish = [this](const QString& summary, const std::vector<Failure>& failures) {
-        showState(PageState::Done);
-        showCount(panel_, QStringLiteral("0"));
-        list().clearItems();
+    const auto finish = [this](const QString& summary, std::int64_t handled,
+                               const std::vector<Failure>& failures) {
+        const int kept = keepUnfinished(handled, failures);
+        showCount(panel_, QString::number(kept));
         reportFinish(dialogs(), summary, failures);
     };
     if (!content) {
-        finish(QStringLiteral("没有插入任何内容。"), untouchedBooks(books));
+        finish(QStringLiteral("没有插入任何内容。"), static_cast<std::int64_t>(books.size()),
+               untouchedBooks(books));
         return;
     }
     auto failures = std::make_shared<std::vector<Failure>>();
@@ -96,7 +97,7 @@ void InsertPage::insertIntoListedBooks() {
             if (handled < static_cast<std::int64_t>(books.size())) {
                 summary = stoppedText(handled, books.size()) + QStringLiteral("\n") + summary;
             }
-            finish(summary, *failures);
+            finish(summary, handled, *failures);
         });
 }
 

@@ -116,14 +116,21 @@ void MergePage::mergeListedBooks() {
             QStringLiteral("文件已存在"))) {
         return;
     }
-    const auto finish = [this](const QString& summary, const std::vector<Failure>& failures) {
-        showState(PageState::Done);
-        list().clearItems();
-        showCount(panel_, QStringLiteral("0"));
+    const auto finish = [this](const QString& summary, const std::vector<Failure>& failures,
+                               bool written) {
+        // A merge is written whole or not at all: without it, every book
+        // stays for the next try.
+        if (written) {
+            list().clearItems();
+            showState(PageState::Done);
+        } else {
+            showState(failures.empty() ? PageState::Stopped : PageState::Failed);
+        }
+        showCount(panel_, QString::number(list().itemCount()));
         reportFinish(dialogs(), summary, failures);
     };
     if (output.empty()) {
-        finish({}, {{name.value_or(ByteText()), Problem::BadName}});
+        finish({}, {{name.value_or(ByteText()), Problem::BadName}}, false);
         return;
     }
     makeFolder(outputFolder());
@@ -152,7 +159,7 @@ void MergePage::mergeListedBooks() {
             } else {
                 summary = QStringLiteral("未写出合并后的文件。");
             }
-            finish(summary, result->failures);
+            finish(summary, result->failures, result->written);
         });
 }
 

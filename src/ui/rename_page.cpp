@@ -83,7 +83,9 @@ void RenamePage::renameListedBooks() {
                     ++renamed;
                 }
             }
-            showState(PageState::Done);
+            showState(results->size() < books.size() ? PageState::Stopped
+                      : !failures.empty()            ? PageState::Failed
+                                                     : PageState::Done);
             QString summary = QStringLiteral("已改名 %1 个文件。").arg(renamed);
             if (kept > 0) {
                 summary += QStringLiteral("\n%1 个文件的名字已是书名，未变。").arg(kept);

@@ -67,9 +67,9 @@ void ReplacePage::replaceInListedBooks() {
     const auto search = typedLines(searchBox_->toPlainText());
     const auto replacement = typedLines(replacementBox_->toPlainText());
     if (!search || !replacement) {
-        list().clearItems();
-        showState(PageState::Done);
-        reportFinish(dialogs(), QStringLiteral("没有替换任何内容。"), untouchedBooks(books));
+        const std::vector<Failure> failures = untouchedBooks(books);
+        keepUnfinished(static_cast<std::int64_t>(books.size()), failures);
+        reportFinish(dialogs(), QStringLiteral("没有替换任何内容。"), failures);
         return;
     }
     // The counter lives in its label: the number it shows when the run
@@ -103,8 +103,7 @@ void ReplacePage::replaceInListedBooks() {
         },
         [this, books, done, showCounted] {
             disconnect(showCounted);
-            list().clearItems();
-            showState(PageState::Done);
+            keepUnfinished(batch().reported(), done->result.failures);
             const std::size_t changed = done->result.changed.size();
             QString summary = changed == 0 ? QStringLiteral("没有替换任何内容。")
                                            : QStringLiteral("已在 %1 个文件中替换 %2 处。")

@@ -132,8 +132,13 @@ void SplitPage::splitFirstBook() {
     const ByteText book = list().itemText(0, WorkList::FullPathColumn);
     const Numbering numbering = prefixButton_->isChecked() ? Numbering::Prefix : Numbering::Suffix;
     const auto finish = [this](const QString& summary, const std::vector<Failure>& failures) {
-        showState(PageState::Done);
-        list().clearItems();
+        // A book that could not be cut stays, to be cut again.
+        if (failures.empty()) {
+            list().clearItems();
+            showState(PageState::Done);
+        } else {
+            showState(PageState::Failed);
+        }
         reportFinish(dialogs(), summary, failures);
     };
     const auto name = typedText(nameBox_->text());

@@ -13,12 +13,18 @@ QString stateText(PageState state) {
             return QStringLiteral("成功导入");
         case PageState::Done:
             return QStringLiteral("完成");
+        case PageState::Stopped:
+            return QStringLiteral("已停止");
+        case PageState::Failed:
+            return QStringLiteral("有错误");
     }
     return {};
 }
 
 QColor stateColour(PageState state) {
-    return fromColorRef(state == PageState::Done ? DoneColour : ImportColour);
+    const bool ended =
+        state == PageState::Done || state == PageState::Stopped || state == PageState::Failed;
+    return fromColorRef(ended ? DoneColour : ImportColour);
 }
 
 void showState(const StatusPanel& panel, PageState state) {

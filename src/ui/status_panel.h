@@ -10,7 +10,9 @@ namespace juanzhi::ui {
 class TransparentLabel;
 
 // How far a page's work has come, as its state label shows it.
-enum class PageState { NotImported, Imported, Done };
+// Stopped and Failed end a batch as Done does, where a stop or a failed
+// book left books in the list.
+enum class PageState { NotImported, Imported, Done, Stopped, Failed };
 
 QString stateText(PageState state);
 QColor stateColour(PageState state);

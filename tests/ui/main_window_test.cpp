@@ -846,6 +846,20 @@ class MainWindowTest : public QObject {
         QCOMPARE(count->geometry(), place);
     }
 
+    // Every state a page can be left in fits its label whole.
+    void everyStateFitsItsLabel() {
+        for (const char* name :
+             {"透明标签1", "透明标签5", "透明标签9", "透明标签14", "透明标签19"}) {
+            auto* state = label(name);
+            for (const QString& text :
+                 {QStringLiteral("成功导入"), QStringLiteral("已停止"), QStringLiteral("有错误")}) {
+                QVERIFY2(
+                    state->fontMetrics().horizontalAdvance(text) <= state->contentsRect().width(),
+                    qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(name), text)));
+            }
+        }
+    }
+
     // The menu's and the task bar's small icons are not blurred: each pixel
     // is the tile's colour, white, or clear.
     void theSmallIconsAreDrawnOnWholePixels() {

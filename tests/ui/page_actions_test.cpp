@@ -186,7 +186,7 @@ class PageActionsTest : public QObject {
         QVERIFY2(report.contains(QStringLiteral("untitled.txt：第一行中找不到书名")),
                  qPrintable(report));
         QVERIFY(!report.contains(QStringLiteral("first.txt")));
-        QCOMPARE(stateWhenListed, QStringLiteral("完成"));
+        QCOMPARE(stateWhenListed, QStringLiteral("有错误"));
     }
 
     void splitWritesNumberedPiecesAndEmptiesTheList() {
@@ -271,8 +271,9 @@ class PageActionsTest : public QObject {
         QVERIFY(std::filesystem::remove(books_->file("gone.txt")));
         click("超级按钮13");
 
-        QCOMPARE(label("透明标签19")->text(), QStringLiteral("完成"));
-        QCOMPARE(window_->workList().itemCount(), 0);
+        // The book stays listed, to be cut once it is back.
+        QCOMPARE(label("透明标签19")->text(), QStringLiteral("有错误"));
+        QCOMPARE(shownFullPaths(), QStringList{gone});
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
         QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("gone.txt：文件不存在")));
         QVERIFY(std::filesystem::is_empty(output_->path()));
@@ -351,7 +352,10 @@ class PageActionsTest : public QObject {
         QVERIFY(!std::filesystem::exists(output_->file("合集.txt")));
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
         QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("gone.txt：文件不存在")));
-        QCOMPARE(label("透明标签5")->text(), QStringLiteral("完成"));
+        // Nothing was written: every book stays for the next try.
+        QCOMPARE(label("透明标签5")->text(), QStringLiteral("有错误"));
+        QCOMPARE(window_->workList().itemCount(), 2);
+        QCOMPARE(label("透明标签7")->text(), QStringLiteral("2"));
     }
 
     void replaceCountsEachHandledBookAsItGoes() {
@@ -393,10 +397,11 @@ class PageActionsTest : public QObject {
         QCOMPARE(readAll(books_->file("1.txt")), gbkBytes("第一回"));
         QCOMPARE(readAll(books_->file("2.txt")), gbkBytes("正文"));
         QCOMPARE(readAll(books_->file("3.txt")), gbkBytes("回"));
-        QCOMPARE(label("透明标签14")->text(), QStringLiteral("完成"));
+        // The book that failed stays listed; those done leave.
+        QCOMPARE(label("透明标签14")->text(), QStringLiteral("有错误"));
         QCOMPARE(label("透明标签14")->textColour(), Red);
         QCOMPARE(label("透明标签16")->text(), QStringLiteral("3"));
-        QCOMPARE(window_->workList().itemCount(), 0);
+        QCOMPARE(shownFullPaths(), QStringList{listed[2]});
         QCOMPARE(findControl<QPlainTextEdit>(*window_, "编辑框4")->toPlainText(),
                  QStringLiteral("回"));
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
@@ -500,7 +505,9 @@ class PageActionsTest : public QObject {
                                         .arg(replaced)
                                         .arg(Books - replaced)),
             qPrintable(finishText()));
-        QCOMPARE(label("透明标签14")->text(), QStringLiteral("完成"));
+        // The books not reached stay listed, for a run on exactly them.
+        QCOMPARE(label("透明标签14")->text(), QStringLiteral("已停止"));
+        QCOMPARE(window_->workList().itemCount(), Books - replaced);
     }
 
     // Closing asks first; once the user agrees, the batch stops at its
@@ -547,9 +554,10 @@ class PageActionsTest : public QObject {
         QCOMPARE(finishText(), QStringLiteral("没有插入任何内容。"));
     }
 
-    void insertAddsTheContentAndEndsWithAnEmptyList() {
+    void insertAddsTheContentAndKeepsOnlyTheBooksThatFailed() {
         showPage(juanzhi::ui::Page::InsertPage);
-        import("超级按钮8", {book("a.txt", "标题\r\n正文\r\n"), book("gone.txt", "")});
+        const QString gone = book("gone.txt", "");
+        import("超级按钮8", {book("a.txt", "标题\r\n正文\r\n"), gone});
         std::filesystem::remove(books_->file("gone.txt"));
         QCOMPARE(label("透明标签11")->text(), QStringLiteral("2"));
         QTest::mouseClick(findControl<QCheckBox>(*window_, "选择框1"), Qt::LeftButton);
@@ -560,14 +568,14 @@ class PageActionsTest : public QObject {
 
         QCOMPARE(readAll(books_->file("a.txt")),
                  gbkBytes("标题\r\n本书来自网络\r\n正文\r\n\r\n本书来自网络\r\n"));
-        QCOMPARE(label("透明标签9")->text(), QStringLiteral("完成"));
+        QCOMPARE(label("透明标签9")->text(), QStringLiteral("有错误"));
         QCOMPARE(label("透明标签9")->textColour(), Red);
-        QCOMPARE(label("透明标签11")->text(), QStringLiteral("0"));
-        QCOMPARE(window_->workList().itemCount(), 0);
+        QCOMPARE(label("透明标签11")->text(), QStringLiteral("1"));
+        QCOMPARE(shownFullPaths(), QStringList{gone});
         QVERIFY(findControl<QCheckBox>(*window_, "选择框1")->isChecked());
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("错误")});
         QVERIFY(dialogs_.messages[0].text.contains(QStringLiteral("gone.txt：文件不存在")));
-        QCOMPARE(stateWhenListed, QStringLiteral("完成"));
+        QCOMPARE(stateWhenListed, QStringLiteral("有错误"));
     }
 
     // A book whose bytes cannot tell its encoding: the user names it from
