@@ -207,6 +207,9 @@ void BookPage::runBatch(PageButton* button, BatchRun::Job job, std::function<voi
         button->setEnabled(true);
         showBusy(false);
         if (!services_.closing) {
+            // A question to stop the batch and close, still open, has no
+            // more to ask: the batch's own report follows.
+            dialogs().dismissQuestion();
             ended();
         }
     });

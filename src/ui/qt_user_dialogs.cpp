@@ -105,7 +105,16 @@ bool QtUserDialogs::confirm(const QString& text, const QString& title) {
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     keepTitleReadable(box, title);
-    return box.exec() == QMessageBox::Ok;
+    question_ = &box;
+    const bool confirmed = box.exec() == QMessageBox::Ok;
+    question_ = nullptr;
+    return confirmed;
+}
+
+void QtUserDialogs::dismissQuestion() {
+    if (question_) {
+        question_->reject();
+    }
 }
 
 }  // namespace juanzhi::ui

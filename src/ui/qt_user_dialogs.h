@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,11 +27,13 @@ class QtUserDialogs : public UserDialogs {
     std::optional<QString> chooseFile() override;
     void showMessage(const QString& text, const QString& title) override;
     bool confirm(const QString& text, const QString& title) override;
+    void dismissQuestion() override;
 
   private:
     QString firstFolder_;
     // The split page's dialog proposes the file chosen last.
     QString lastChosenFile_;
+    QPointer<QMessageBox> question_;  // the question open, if any
 };
 
 }  // namespace juanzhi::ui

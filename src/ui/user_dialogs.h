@@ -31,6 +31,10 @@ class UserDialogs {
     // A modal question with 确定 and 取消, 取消 the default: whether the
     // user chose 确定.
     virtual bool confirm(const QString& text, const QString& title) = 0;
+
+    // Closes a question still open, as 取消 would: what it asked about has
+    // gone by (a batch it offered to stop has ended).
+    virtual void dismissQuestion() = 0;
 };
 
 }  // namespace juanzhi::ui

@@ -78,16 +78,33 @@ class FakeDialogs : public ui::UserDialogs {
     // as its default button would.
     bool confirm(const QString& text, const QString& title) override {
         questions.push_back({text, title});
+        asking_ = true;
+        dismissed_ = false;
         if (whileOpen) {
             whileOpen();
         }
+        asking_ = false;
         if (confirmAnswers.empty()) {
             return false;
         }
         const bool answer = confirmAnswers.front();
         confirmAnswers.pop_front();
-        return answer;
+        return answer && !dismissed_;
     }
+
+    // A question open is closed as 取消 would: the answer scripted for it
+    // is used up, and not given.
+    void dismissQuestion() override {
+        if (asking_) {
+            dismissed_ = true;
+            ++dismissedQuestions;
+        }
+    }
+    int dismissedQuestions = 0;
+
+  private:
+    bool asking_ = false;
+    bool dismissed_ = false;
 };
 
 }  // namespace juanzhi::test

@@ -530,17 +530,24 @@ class PageActionsTest : public QObject {
         QVERIFY(replaced >= 0 && replaced < Books);
     }
 
-    // The batch may end while the question is still open; agreeing then
-    // closes the window at once, and the next run would not be lost.
-    void agreeingToCloseAfterTheBatchEndedClosesTheWindow() {
+    // The batch may end while the question is still open: the question goes
+    // away by itself, no stale question stays over the batch's report, and
+    // the window stays until the user closes it again.
+    void aCloseQuestionGoesAwayWhenTheBatchEnds() {
         startReplacingManyBooks(500);
         dialogs_.whileOpen = [this] {
-            QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }, 120'000));
+            if (dialogs_.messages.empty()) {  // the question, not the report
+                QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }, 120'000));
+            }
         };
         dialogs_.confirmAnswers.push_back(true);
         window_->close();
         dialogs_.whileOpen = nullptr;
-        QVERIFY(!window_->isVisible());
+        QCOMPARE(dialogs_.dismissedQuestions, 1);
+        QVERIFY(window_->isVisible());
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
+        QCOMPARE(label("透明标签14")->text(), QStringLiteral("完成"));
+        QVERIFY(window_->close());
     }
 
     // With no place ticked nothing goes in, and the message says so.

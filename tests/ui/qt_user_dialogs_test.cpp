@@ -235,6 +235,21 @@ class QtUserDialogsTest : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(window.isVisible());
     }
+
+    // A question whose matter has gone by closes itself, as 取消 would.
+    void aDismissedQuestionClosesAsCancelled() {
+        QtUserDialogs dialogs;
+        bool asked = false;
+        whenOpen<QMessageBox>([&](QMessageBox*) {
+            asked = true;
+            dialogs.dismissQuestion();
+        });
+        QVERIFY(!dialogs.confirm(QStringLiteral("还有书正在处理。要停止并关闭吗？"),
+                                 QStringLiteral("正在处理")));
+        QVERIFY(asked);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        dialogs.dismissQuestion();  // none open: nothing happens
+    }
 };
 
 QTEST_MAIN(QtUserDialogsTest)
