@@ -25,7 +25,13 @@ class Pattern {
         if (compiled == nullptr) {
             std::array<PCRE2_UCHAR, 256> message{};
             pcre2_get_error_message(code, message.data(), message.size());
-            error = "正则表达式有误（第 " + std::to_string(offset) + " 个字节处：" +
+            // Where it went wrong, in characters as the user typed them.
+            const std::size_t before = static_cast<std::size_t>(std::count_if(
+                pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min<std::size_t>(offset, pattern.size())),
+                [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U; }));
+            error = (before == 0 ? std::string("正则表达式有误（在开头：")
+                                 : "正则表达式有误（在第 " + std::to_string(before) + " 个字符后：") +
                     reinterpret_cast<const char*>(message.data()) + "）";
             return nullptr;
         }
@@ -283,6 +289,11 @@ HeadingRule HeadingRule::make(Kind kind) {
 }
 
 std::optional<HeadingRule> HeadingRule::custom(std::string_view pattern, std::string& error) {
+    // An empty pattern matches every line: no rule for headings.
+    if (pattern.empty()) {
+        error = "正则表达式是空的";
+        return std::nullopt;
+    }
     auto compiled = Pattern::compile(pattern, error);
     if (!compiled) {
         return std::nullopt;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/path.h"
@@ -35,6 +36,25 @@ QString sizeText(std::int64_t bytes) {
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the reader may want to look at: warnings about the numbering, and
+// lines that looked like headings but were not taken.
+QStringList notesOf(const ChapterPlan& plan) {
+    QStringList notes;
+    for (const ChapterWarning& warning : plan.warnings) {
+        notes << QStringLiteral("第 %1 行：%2").arg(warning.line).arg(fromUtf8(warning.text));
+    }
+    for (const RejectedLine& line : plan.rejected) {
+        notes << QStringLiteral("第 %1 行不算标题（%2）：%3")
+                     .arg(line.line)
+                     .arg(fromUtf8(line.reason), fromUtf8(line.text));
+    }
+    if (plan.rejectedCount > static_cast<std::int64_t>(plan.rejected.size())) {
+        notes << QStringLiteral("……另有 %1 行不算标题")
+                     .arg(plan.rejectedCount - static_cast<std::int64_t>(plan.rejected.size()));
+    }
+    return notes;
 }
 
 }  // namespace
@@ -98,7 +118,8 @@ ChapterPreview::ChapterPreview(const ByteText& book, std::optional<Encoding> tol
     notes_->setMaximumHeight(110);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    accept_ = buttons->button(QDialogButtonBox::Ok);
+    accept_->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -133,7 +154,19 @@ ChapterPreview::ChapterPreview(const ByteText& book, std::optional<Encoding> tol
 
     showPlan();
     connect(rule_, &QComboBox::currentIndexChanged, this, &ChapterPreview::showPlan);
-    connect(pattern_, &QLineEdit::editingFinished, this, &ChapterPreview::showPlan);
+    // A pattern is planned anew once typing pauses, not at each key (a
+    // large book takes a moment), and at once when the field is left.
+    typing_ = new QTimer(this);
+    typing_->setSingleShot(true);
+    typing_->setInterval(400);
+    connect(typing_, &QTimer::timeout, this, &ChapterPreview::showPlan);
+    connect(pattern_, &QLineEdit::textEdited, typing_, qOverload<>(&QTimer::start));
+    connect(pattern_, &QLineEdit::editingFinished, this, [this] {
+        if (typing_->isActive()) {
+            typing_->stop();
+            showPlan();
+        }
+    });
     connect(grouping_, &QComboBox::currentIndexChanged, this, &ChapterPreview::showPlan);
     connect(groupSize_, &QSpinBox::valueChanged, this, &ChapterPreview::showPlan);
     connect(pad_, &QCheckBox::toggled, this, &ChapterPreview::showPlan);
@@ -161,6 +194,7 @@ void ChapterPreview::showPlan() {
     groupSize_->setEnabled(grouping_->currentIndex() != 0);
     const SplitOptions chosen = options();
     plan_ = planSplit(book_, chosen, told_);
+    accept_->setEnabled(!plan_.failure || plan_.failure->problem != Problem::BadPattern);
 
     chapters_->setRowCount(0);
     QStringList notes;
@@ -175,11 +209,20 @@ void ChapterPreview::showPlan() {
     }
     const auto pieces = static_cast<std::int64_t>(plan_.boundaries.size()) - 1;
     const int width = chosen.padNumbers ? paddedWidth(pieces) : 0;
-    QString summary =
-        QStringLiteral("找到 %1 个章节，将写出 %2 个文件：%3")
-            .arg(plan_.chapters.size())
-            .arg(pieces)
-            .arg(shownText(fileNameOf(piecePath(folder_, pieceName_, 1, numbering_, width))));
+    const QString firstPiece =
+        shownText(fileNameOf(piecePath(folder_, pieceName_, 1, numbering_, width)));
+    if (plan_.chapters.empty()) {
+        summary_->setText(
+            QStringLiteral("没有找到章节：整本书将写成 1 个文件（%1）。可以换一个规则，"
+                           "或选“自定义”，照书中标题的样子写一个正则表达式。")
+                .arg(firstPiece));
+        notes_->setPlainText(notesOf(plan_).join(QLatin1Char('\n')));
+        return;
+    }
+    QString summary = QStringLiteral("找到 %1 个章节，将写出 %2 个文件：%3")
+                          .arg(plan_.chapters.size())
+                          .arg(pieces)
+                          .arg(firstPiece);
     if (pieces > 1) {
         summary += QStringLiteral(" 至 %1").arg(
             shownText(fileNameOf(piecePath(folder_, pieceName_, pieces, numbering_, width))));
@@ -201,20 +244,22 @@ void ChapterPreview::showPlan() {
         for (int column = 0; column < cells.size(); ++column) {
             chapters_->setItem(row, column, new QTableWidgetItem(cells[column]));
         }
+        chapters_->item(row, 3)->setToolTip(heading);  // whole, however narrow the column
     }
-    chapters_->resizeColumnsToContents();
-    for (const ChapterWarning& warning : plan_.warnings) {
-        notes << QStringLiteral("第 %1 行：%2").arg(warning.line).arg(fromUtf8(warning.text));
+    // Each column as wide as its widest value, wherever in the list it is
+    // (the view would measure only the rows in sight); the headings take
+    // the rest.
+    const QFontMetrics metrics = chapters_->fontMetrics();
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('0'));
+    for (int column = 0; column < 3; ++column) {
+        int widest = metrics.horizontalAdvance(chapters_->horizontalHeaderItem(column)->text());
+        for (int row = 0; row < chapters_->rowCount(); ++row) {
+            widest =
+                std::max(widest, metrics.horizontalAdvance(chapters_->item(row, column)->text()));
+        }
+        chapters_->setColumnWidth(column, widest + padding);
     }
-    for (const RejectedLine& line : plan_.rejected) {
-        notes << QStringLiteral("第 %1 行不算标题（%2）：%3")
-                     .arg(line.line)
-                     .arg(fromUtf8(line.reason), fromUtf8(line.text));
-    }
-    if (plan_.rejectedCount > static_cast<std::int64_t>(plan_.rejected.size())) {
-        notes << QStringLiteral("……另有 %1 行不算标题")
-                     .arg(plan_.rejectedCount - static_cast<std::int64_t>(plan_.rejected.size()));
-    }
+    notes = notesOf(plan_);
     notes_->setPlainText(notes.isEmpty() ? QStringLiteral("编号连贯，没有要留意的地方。")
                                          : notes.join(QLatin1Char('\n')));
 }

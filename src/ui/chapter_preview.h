@@ -14,8 +14,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QTimer;
 
 namespace juanzhi::ui {
 
@@ -23,7 +25,8 @@ namespace juanzhi::ui {
 // the rule that finds its headings (chosen, or tried automatically), the
 // chapters found with their numbers, lines and sizes, the lines that
 // looked like headings but were not taken, the gaps and repeats in the
-// numbering, and the pieces. 确定 keeps the choices for 分割.
+// numbering, and the pieces. 确定 keeps the choices for 分割; a pattern of
+// the user's own that is empty or does not compile cannot be kept.
 class ChapterPreview : public QDialog {
     Q_OBJECT
 
@@ -54,6 +57,8 @@ class ChapterPreview : public QDialog {
     QLabel* summary_ = nullptr;
     QTableWidget* chapters_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
+    QPushButton* accept_ = nullptr;
+    QTimer* typing_ = nullptr;  // a pattern takes effect once typing pauses
 };
 
 }  // namespace juanzhi::ui

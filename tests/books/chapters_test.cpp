@@ -125,8 +125,13 @@ TEST(HeadingRules, TakeTheUsersOwnPatternOrSayWhyNot) {
                   .kind,
               Verdict::NotHeading);
 
-    EXPECT_FALSE(HeadingRule::custom("(第", error));
-    EXPECT_NE(error.find("正则表达式有误"), std::string::npos) << error;
+    // Where it went wrong is counted in characters, as typed: 第 is three
+    // bytes of UTF-8 and one character.
+    EXPECT_FALSE(HeadingRule::custom("第章(", error));
+    EXPECT_NE(error.find("正则表达式有误（在第 3 个字符后："), std::string::npos) << error;
+    // An empty pattern would take every line for a heading.
+    EXPECT_FALSE(HeadingRule::custom("", error));
+    EXPECT_EQ(error, "正则表达式是空的");
 }
 
 // ---- Plans and pieces --------------------------------------------------------

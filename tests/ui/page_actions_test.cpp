@@ -1,12 +1,16 @@
 // The five pages run to their end as a user runs them: books are
 // imported through the (scripted) dialogs, the real action buttons are
 // clicked, and the labels, rows, files and messages are read back.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -224,8 +228,41 @@ class PageActionsTest : public QObject {
         QVERIFY(preview != nullptr && preview->isVisible());
         auto* chapters = findControl<QTableWidget>(*preview, "章节");
         QCOMPARE(chapters->rowCount(), 0);  // 第…章/节 finds none
+        auto* summary = findControl<QLabel>(*preview, "摘要");
+        QVERIFY2(summary->text().startsWith(QStringLiteral("没有找到章节：整本书将写成 1 个文件")),
+                 qPrintable(summary->text()));
+        QVERIFY(!findControl<QPlainTextEdit>(*preview, "提醒")
+                     ->toPlainText()
+                     .contains(QStringLiteral("编号连贯")));
 
+        // A pattern of the reader's own: empty, or one that does not compile,
+        // is an error that 确定 cannot keep; typed, it takes effect once
+        // typing pauses.
         auto* rule = findControl<QComboBox>(*preview, "规则");
+        auto* accept = preview->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        rule->setCurrentIndex(rule->findData(-2));
+        QVERIFY(summary->text().contains(QStringLiteral("正则表达式是空的")));
+        QVERIFY(!accept->isEnabled());
+        auto* pattern = findControl<QLineEdit>(*preview, "正则");
+        // Typed key by key, as an input method gives Chinese characters.
+        const auto typeInto = [](QLineEdit* field, const QString& text) {
+            for (const QChar character : text) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                              QString(character));
+                QApplication::sendEvent(field, &key);
+            }
+        };
+        typeInto(pattern, QStringLiteral("第(一"));
+        QVERIFY(QTest::qWaitFor(
+            [summary] { return summary->text().contains(QStringLiteral("在第 3 个字符后")); }));
+        QVERIFY(!accept->isEnabled());
+        typeInto(pattern, QStringLiteral("|二)回"));
+        QVERIFY(QTest::qWaitFor([chapters] { return chapters->rowCount() == 2; }));
+        QVERIFY(accept->isEnabled());
+        if (const QString folder = qEnvironmentVariable("JUANZHI_SCREENSHOTS"); !folder.isEmpty()) {
+            QVERIFY(preview->grab().save(folder + QStringLiteral("/chapter-preview.png")));
+        }
+
         rule->setCurrentIndex(
             rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
         QCOMPARE(chapters->rowCount(), 3);
