@@ -297,8 +297,9 @@ FileError OsFile::flush() const {
 namespace {
 
 // The user's own extended attributes (where a browser noted the page a book
-// came from, say) go with the book's content into its new file, as `cp -a`
-// takes them. What the file system does not keep is left behind.
+// came from, say) and its access control list (who else may read or change
+// it) go with the book's content into its new file, as `cp -a` takes them.
+// What the file system does not keep is left behind.
 void copyUserAttributes(int from, int to) {
 #ifdef __linux__
     const ssize_t listed = ::flistxattr(from, nullptr, 0);
@@ -315,7 +316,7 @@ void copyUserAttributes(int from, int to) {
     for (std::size_t at = 0; at < names.size();) {
         const std::string name = names.c_str() + at;
         at += name.size() + 1;
-        if (!name.starts_with("user.")) {
+        if (!name.starts_with("user.") && name != "system.posix_acl_access") {
             continue;
         }
         const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);

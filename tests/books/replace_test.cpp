@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "core/block_size.h"
 #include "core/byte_text.h"
@@ -345,6 +347,43 @@ TEST_F(ReplaceInBooks, TheNewBookKeepsTheUsersAttributesOfTheOld) {
     ASSERT_GE(got, 0);
     kept.resize(static_cast<std::size_t>(got));
     EXPECT_EQ(kept, origin);
+}
+
+// Who else may read the book, as its access control list says, is kept.
+TEST_F(ReplaceInBooks, TheNewBookKeepsTheAccessControlListOfTheOld) {
+    const fs::path book = folder.write("book.txt", "a");
+    fs::permissions(book, fs::perms(0640));
+    // The list as the kernel stores it: a version, then entries of a tag,
+    // the permissions and an id. Owner rw, user 65534 r, group r, mask r,
+    // others none.
+    std::string acl;
+    const auto put = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : {std::tuple{0x01U, 6U, 0xFFFFFFFFU},
+                                               {0x02U, 4U, 65534U},
+                                               {0x04U, 4U, 0xFFFFFFFFU},
+                                               {0x10U, 4U, 0xFFFFFFFFU},
+                                               {0x20U, 0U, 0xFFFFFFFFU}}) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    if (::setxattr(book.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no access control lists";
+    }
+    ASSERT_TRUE(
+        replaceInBooks({folder.codePagePath("book.txt")}, raw("a"), raw("b")).failures.empty());
+    EXPECT_EQ(readAll(book), "b");
+    std::string kept(256, '\0');
+    const ssize_t got =
+        ::getxattr(book.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GE(got, 0) << "the list was lost";
+    kept.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(kept, acl);
 }
 #endif
 
