@@ -94,6 +94,15 @@ std::string problemText(Problem problem) {
             .append(encodingLabel(problem.told()))
             .append("，未改动");
     }
+    if (problem == Problem::NotConvertible && problem.into() != Problem::Into::Unsaid) {
+        const std::string into(encodingLabel(problem.told()));
+        std::string text = "书中有 " + into + " 无法表示的字符，无法合并：合并后的文件用";
+        if (problem.into() == Problem::Into::FirstBooks) {
+            return text + "第一本书的编码 " + into +
+                   "。可把另一本书移到最前，或先把书转换为 UTF-8 再合并";
+        }
+        return text + "指定的编码 " + into + "。可指定 UTF-8 之类能表示全部文字的编码";
+    }
     std::string text(reasonText(problem.reason()));
     // Where the reason says all there is, the system's words would repeat it.
     const bool saysAll = problem == Problem::NotFound || problem == Problem::NameTaken ||

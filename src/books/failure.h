@@ -98,6 +98,17 @@ class Problem {
         return problem;
     }
     constexpr Encoding told() const { return told_; }
+
+    // A book a merge cannot put into the output's encoding `into`: the
+    // first book's, or the one the user asked for.
+    enum class Into : unsigned char { Unsaid, FirstBooks, Asked };
+    static constexpr Problem notConvertibleInto(Encoding into, Into whose) {
+        Problem problem(Reason::NotConvertible);
+        problem.told_ = into;
+        problem.into_ = whose;
+        return problem;
+    }
+    constexpr Into into() const { return into_; }
     // For EncodingUncertain: the two readings; for NotToldEncoding, the
     // first is the one found.
     constexpr Encoding likely() const { return likely_; }
@@ -117,6 +128,7 @@ class Problem {
     Encoding likely_;
     Rival other_ = Rival::None;
     Encoding told_;
+    Into into_ = Into::Unsaid;
 };
 
 inline constexpr Problem Problem::NotFound{Reason::NotFound};

@@ -199,6 +199,11 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
             } catch (const std::bad_alloc&) {
                 problem = Problem::OutOfMemory;
             }
+            // Said with the encoding that could not hold it, and whose it is.
+            if (problem == Problem::NotConvertible) {
+                problem = Problem::notConvertibleInto(
+                    result.encoding, encoding ? Problem::Into::Asked : Problem::Into::FirstBooks);
+            }
             if (why != FileError::None) {
                 result.failures.push_back({output, writeProblem(why)});
                 return result;

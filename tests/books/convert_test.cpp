@@ -144,7 +144,20 @@ TEST(MergeEncodings, TheOutputTakesTheFirstBooksEncodingOrTheOneAskedFor) {
     merged = mergeBooks({utf8, simplified}, output, {}, Encoding{Charset::Big5, false});
     EXPECT_FALSE(merged.written);
     EXPECT_EQ(merged.failures, (std::vector<Failure>{{simplified, Problem::NotConvertible}}));
+    EXPECT_EQ(problemText(merged.failures[0].problem),
+              "书中有 Big5 无法表示的字符，无法合并：合并后的文件用指定的编码 Big5。"
+              "可指定 UTF-8 之类能表示全部文字的编码");
     EXPECT_EQ(readAll(output), older);
+
+    // The first book's encoding, unasked: the reader learns whose it is, and
+    // what helps.
+    const ByteText big5 = folder.book("e.txt", encoded(Charset::Big5, "繁體的書"));
+    merged = mergeBooks({big5, simplified}, output);
+    EXPECT_FALSE(merged.written);
+    ASSERT_EQ(merged.failures, (std::vector<Failure>{{simplified, Problem::NotConvertible}}));
+    EXPECT_EQ(problemText(merged.failures[0].problem),
+              "书中有 Big5 无法表示的字符，无法合并：合并后的文件用第一本书的编码 Big5。"
+              "可把另一本书移到最前，或先把书转换为 UTF-8 再合并");
 }
 
 }  // namespace
