@@ -69,6 +69,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "编码不确定，未改动；请指明编码";
         case Reason::BreaksCharacters:
             return "改动会拆开或拼合书中的字，未改动";
+        case Reason::PieceExists:
+            return "已有同名的文件，未分割";
         case Reason::FirstLineIsText:
             return "第一行像正文，不像书名";
         case Reason::NotToldEncoding:

@@ -48,6 +48,7 @@ class Problem {
         BreaksCharacters,   // a change would split a character of the book or join two
         NotToldEncoding,    // the bytes rule out the encoding named: see `notTold`
         FirstLineIsText,    // the first line reads as a sentence of the text, not a title
+        PieceExists,        // a split's piece would replace a file of its name
     };
 
     static const Problem NotFound;
@@ -79,6 +80,7 @@ class Problem {
     static const Problem BadPattern;
     static const Problem BreaksCharacters;
     static const Problem FirstLineIsText;
+    static const Problem PieceExists;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -160,6 +162,7 @@ inline constexpr Problem Problem::CutAtEnd{Reason::CutAtEnd};
 inline constexpr Problem Problem::BadPattern{Reason::BadPattern};
 inline constexpr Problem Problem::BreaksCharacters{Reason::BreaksCharacters};
 inline constexpr Problem Problem::FirstLineIsText{Reason::FirstLineIsText};
+inline constexpr Problem Problem::PieceExists{Reason::PieceExists};
 
 // One book or file that an operation could not handle.
 struct Failure {

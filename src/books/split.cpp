@@ -119,9 +119,59 @@ ByteText piecePath(const ByteText& folder, const ByteText& name, std::int64_t nu
 
 namespace {
 
+// The files of `folder` named as pieces of `result`'s name (by its
+// numbering, with any number of digits) that are none of its pieces, the
+// book aside.
+std::vector<ByteText> earlierPiecesOf(const SplitResult& result,
+                                      std::optional<platform::FileIdentity> book) {
+    const std::string_view name = result.name.bytes();
+    const std::string_view extension = ".txt";
+    const auto allDigits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::vector<std::pair<std::int64_t, ByteText>> found;
+    for (const ByteText& entry : platform::folderEntries(result.folder, "")) {
+        std::string_view file = entry.bytes();
+        if (!file.ends_with(extension)) {
+            continue;
+        }
+        file.remove_suffix(extension.size());
+        std::string_view digits;
+        if (result.numbering == Numbering::Suffix && file.size() > name.size() + 1 &&
+            file.starts_with(name) && file[name.size()] == '_') {
+            digits = file.substr(name.size() + 1);
+        } else if (result.numbering == Numbering::Prefix && file.size() > name.size() + 1 &&
+                   file.ends_with(name) && file[file.size() - name.size() - 1] == '_') {
+            digits = file.substr(0, file.size() - name.size() - 1);
+        }
+        if (!allDigits(digits) || digits.size() > 9) {
+            continue;
+        }
+        const std::int64_t number = std::stoll(std::string(digits));
+        const ByteText path = result.folder.empty() ? entry : joinPath(result.folder, entry);
+        if (number >= 1 && number <= result.pieceCount && result.piece(number) == path) {
+            continue;  // one of this split's own
+        }
+        if (const auto identity = platform::fileIdentity(path); !identity || identity == book) {
+            continue;
+        }
+        found.emplace_back(number, path);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.bytes() < b.second.bytes();
+    });
+    std::vector<ByteText> paths;
+    paths.reserve(found.size());
+    for (auto& [number, path] : found) {
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
 SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
                            const ByteText& folder, std::optional<Encoding> told,
-                           const SplitOptions& options) {
+                           const SplitOptions& options, ExistingPieces existing) {
     SplitResult result;
     const ByteText pieceName = mendFileName(name);
     result.folder = folder;
@@ -178,6 +228,18 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
         const auto pieceIdentity = platform::fileIdentity(result.piece(number));
         if (pieceIdentity && pieceIdentity == bookIdentity) {
             result.failures.push_back({bookPath, Problem::PieceWouldBeBook});
+            return result;
+        }
+    }
+    // A file of a piece's name is replaced only when the user said so: it
+    // may be a book, or an earlier split's piece the user kept.
+    if (existing == ExistingPieces::Refuse) {
+        for (std::int64_t number = 1; number <= pieceCount; ++number) {
+            if (platform::fileIdentity(result.piece(number))) {
+                result.failures.push_back({result.piece(number), Problem::PieceExists});
+            }
+        }
+        if (!result.failures.empty()) {
             return result;
         }
     }
@@ -244,6 +306,9 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
            inPlace[static_cast<std::size_t>(result.pieceCount + 1)]) {
         ++result.pieceCount;
     }
+    if (result.failures.empty()) {
+        result.earlierPieces = earlierPiecesOf(result, bookIdentity);
+    }
     return result;
 }
 
@@ -251,9 +316,9 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
 
 SplitResult splitBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
                       const ByteText& folder, std::optional<Encoding> told,
-                      const SplitOptions& options) {
+                      const SplitOptions& options, ExistingPieces existing) {
     try {
-        return splitWholeBook(bookPath, name, numbering, folder, told, options);
+        return splitWholeBook(bookPath, name, numbering, folder, told, options, existing);
     } catch (const std::bad_alloc&) {
         SplitResult result;
         result.failures.push_back({bookPath, Problem::OutOfMemory});

@@ -34,6 +34,9 @@ struct SplitResult {
     Numbering numbering = Numbering::Suffix;
     int numberWidth = 0;  // digits of each number, zeros in front
     Encoding encoding;    // the book's, and so its pieces'
+    // Files named as pieces of this name that the split did not write: an
+    // earlier split's, into more pieces or numbered otherwise.
+    std::vector<ByteText> earlierPieces;
 
     // The path of piece `number`.
     ByteText piece(std::int64_t number) const {
@@ -52,9 +55,14 @@ struct SplitResult {
 // `told`: the encoding the user named for the book, instead of one found.
 // `options`: the rule that finds its headings and how chapters are grouped
 // into pieces; by default the specified rule, a piece for each.
+// Files of the pieces' names already there: the split refuses them all
+// (PieceExists, each named) before writing anything, unless told to replace
+// them.
+enum class ExistingPieces { Refuse, Replace };
 SplitResult splitBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
                       const ByteText& folder, std::optional<Encoding> told = std::nullopt,
-                      const SplitOptions& options = {});
+                      const SplitOptions& options = {},
+                      ExistingPieces existing = ExistingPieces::Refuse);
 
 // The digits a piece's number takes when padded: as many as the last one's.
 int paddedWidth(std::int64_t pieceCount);

@@ -115,6 +115,8 @@ struct Request {
     std::optional<std::int64_t> chapters;
     std::optional<std::int64_t> kilobytes;
     bool pad = false;
+    bool overwrite = false;
+    bool removeOld = false;
     std::string search;
     std::string replacement;
     std::string content;
@@ -293,6 +295,9 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
                      "代替 --chapters：每个文件大约多少 KB，在章节之间切开")
         ->type_name("KB");
     split->add_flag("--pad", request.pad, "编号前补零，使文件按顺序排列：书名_001.txt");
+    split->add_flag("--overwrite", request.overwrite, "替换同名的已有文件（默认不分割并列出它们）");
+    split->add_flag("--remove-old", request.removeOld,
+                    "分割后删除先前分割留下、这次没有覆盖的文件（如 书名_5.txt 之后的）");
     split->add_option("FILE", request.books, "书")->type_name("文件")->required()->expected(1);
 
     CLI::App* replace = command(app, "replace", "在每本书中替换一段文字的所有出现。");
@@ -446,7 +451,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         }
         options.padNumbers = request.pad;
         return splitCommand(books->front(), name, numbering, *folder, from, console, options,
-                            request.list);
+                            request.list, {request.overwrite, request.removeOld});
     }
     // Each text is given once: typed, or from a file.
     for (auto [typedOption, fileOption, parsed] :

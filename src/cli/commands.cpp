@@ -288,7 +288,7 @@ void printPlan(const ChapterPlan& plan, const std::function<ByteText(std::int64_
 
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
                  const ByteText& folder, std::optional<Encoding> from, const Console& console,
-                 const SplitOptions& options, bool list) {
+                 const SplitOptions& options, bool list, SplitOver over) {
     BatchReport report(console, 1);
     ByteText pieceName;
     if (name) {
@@ -338,7 +338,9 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         printPlan(plan, piece, console.out);
         return report.exitCode();
     }
-    const SplitResult result = splitBook(book, pieceName, numbering, folder, from, options);
+    const SplitResult result =
+        splitBook(book, pieceName, numbering, folder, from, options,
+                  over.overwrite ? ExistingPieces::Replace : ExistingPieces::Refuse);
     report.advance();
     if (result.pieceCount > 0) {
         const std::int64_t count = result.pieceCount;
@@ -350,6 +352,24 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         report.done(line);
     }
     report.failed(result.failures);
+    if (std::any_of(result.failures.begin(), result.failures.end(),
+                    [](const Failure& f) { return f.problem == Problem::PieceExists; })) {
+        console.err << "juanzhi-cli: 要替换这些文件，请加 --overwrite\n";
+    }
+    // An earlier split's pieces beyond this one's would pass for its own.
+    for (const ByteText& older : result.earlierPieces) {
+        if (over.removeOld) {
+            const platform::FileError removed = platform::removeFile(older);
+            if (removed == platform::FileError::None) {
+                report.done(shown(older).append(": 已删除（先前分割留下的）"));
+            } else {
+                report.failed({older, writeProblem(removed)});
+            }
+        } else {
+            console.err << "juanzhi-cli: " << shown(older)
+                        << ": 先前分割留下的文件，这次没有覆盖（加 --remove-old 可一并删除）\n";
+        }
+    }
     return report.exitCode();
 }
 

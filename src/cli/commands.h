@@ -44,9 +44,15 @@ int mergeCommand(const std::vector<ByteText>& books, const ByteText& output,
 // Without a name, the pieces are named after the book's title. With
 // `list`, it only says what it would write: the chapters, the lines that
 // looked like headings but were not taken, what to look at, the pieces.
+// What a split does about files already there: replace those of its
+// pieces' names, and remove an earlier split's pieces it did not replace.
+struct SplitOver {
+    bool overwrite = false;
+    bool removeOld = false;
+};
 int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numbering numbering,
                  const ByteText& folder, std::optional<Encoding> from, const Console& console,
-                 const SplitOptions& options = {}, bool list = false);
+                 const SplitOptions& options = {}, bool list = false, SplitOver over = {});
 int replaceCommand(const std::vector<ByteText>& books, const ByteText& search,
                    const ByteText& replacement, std::optional<Encoding> from,
                    const Console& console);

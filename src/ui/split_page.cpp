@@ -1,9 +1,12 @@
 #include "ui/split_page.h"
 
+#include <QTimer>
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <memory>
 
 #include "books/file_name.h"
@@ -11,6 +14,7 @@
 #include "books/split.h"
 #include "books/title.h"
 #include "core/path.h"
+#include "core/platform.h"
 #include "ui/chapter_preview.h"
 #include "ui/failure_report.h"
 #include "ui/output_folder.h"
@@ -129,6 +133,10 @@ void SplitPage::splitFirstBook() {
         showMessage(QStringLiteral("请输入文件名！"), error);
         return;
     }
+    splitListedBook(ExistingPieces::Refuse);
+}
+
+void SplitPage::splitListedBook(ExistingPieces existing) {
     const ByteText book = list().itemText(0, WorkList::FullPathColumn);
     const Numbering numbering = prefixButton_->isChecked() ? Numbering::Prefix : Numbering::Suffix;
     const auto finish = [this](const QString& summary, const std::vector<Failure>& failures) {
@@ -151,11 +159,34 @@ void SplitPage::splitFirstBook() {
     runBatch(
         splitButton_,
         [book, name = *name, numbering, folder = outputFolder(), result,
-         told = list().itemEncoding(0), options = options_](BatchProgress&) {
+         told = list().itemEncoding(0), options = options_, existing](BatchProgress&) {
             // One book is cut whole or not at all: it is not stopped part way.
-            *result = splitBook(book, name, numbering, folder, told, options);
+            *result = splitBook(book, name, numbering, folder, told, options, existing);
         },
-        [result, finish] {
+        [this, result, finish] {
+            // Files of the pieces' names: replaced only if the user says so.
+            const auto& failures = result->failures;
+            if (!failures.empty() &&
+                std::all_of(failures.begin(), failures.end(), [](const Failure& failure) {
+                    return failure.problem == Problem::PieceExists;
+                })) {
+                std::vector<ByteText> there;
+                for (const Failure& failure : failures) {
+                    there.push_back(failure.path);
+                }
+                if (dialogs().confirm(
+                        QStringLiteral("%1 个同名的文件已存在：\n%2\n要用分割出的文件替换它们吗？")
+                            .arg(there.size())
+                            .arg(bookListText(there)),
+                        QStringLiteral("文件已存在"))) {
+                    // Once this run's end has been handled.
+                    QTimer::singleShot(0, this,
+                                       [this] { splitListedBook(ExistingPieces::Replace); });
+                } else {
+                    showState(PageState::Imported);
+                }
+                return;
+            }
             QString summary;
             if (result->pieceCount == 1) {
                 summary = QStringLiteral("书中只找到一章，写成 1 个文件：%1。")
@@ -166,7 +197,28 @@ void SplitPage::splitFirstBook() {
                               .arg(shownText(fileNameOf(result->piece(1))),
                                    shownText(fileNameOf(result->piece(result->pieceCount))));
             }
-            finish(summary, result->failures);
+            // An earlier split's pieces beyond this one's would pass for its
+            // own: named, and removed if the user says so.
+            const std::vector<ByteText>& older = result->earlierPieces;
+            if (failures.empty() && !older.empty() &&
+                dialogs().confirm(
+                    QStringLiteral("先前分割留下的 %1 个文件这次没有被覆盖：\n%2\n要删除它们吗？")
+                        .arg(older.size())
+                        .arg(bookListText(older)),
+                    QStringLiteral("先前的分割"))) {
+                std::vector<Failure> notRemoved;
+                for (const ByteText& path : older) {
+                    if (const auto removed = platform::removeFile(path);
+                        removed != platform::FileError::None) {
+                        notRemoved.push_back({path, writeProblem(removed)});
+                    }
+                }
+                summary += QStringLiteral("\n已删除先前分割留下的 %1 个文件。")
+                               .arg(static_cast<std::int64_t>(older.size() - notRemoved.size()));
+                finish(summary, notRemoved);
+                return;
+            }
+            finish(summary, failures);
         });
     // Stopping would leave the pieces half made; the button only waits.
     splitButton_->setEnabled(false);

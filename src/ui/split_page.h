@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/chapters.h"
+#include "books/split.h"
 #include "ui/book_page.h"
 
 class QLineEdit;
@@ -23,6 +24,8 @@ class SplitPage : public BookPage {
     void importSingleFile();
     // The split button.
     void splitFirstBook();
+    // The split itself, replacing files of the pieces' names or not.
+    void splitListedBook(ExistingPieces existing);
     // The small button beside it: the chapters the split would find, with
     // the rule and the grouping to choose; 确定 keeps them for the split.
     void previewChapters();

@@ -136,8 +136,11 @@ const Job Jobs[] = {
      }},
     {"split",
      [](const TempFolder& folder) {
+         // Over the pieces of an earlier split, as a reader who agreed to
+         // replace them.
          return static_cast<int>(splitBook(folder.codePagePath("a.txt"), test::gbk("卷"),
-                                           Numbering::Suffix, folder.codePagePath("pieces"))
+                                           Numbering::Suffix, folder.codePagePath("pieces"),
+                                           std::nullopt, {}, ExistingPieces::Replace)
                                      .failures.size());
      }},
     {"convert",

@@ -7,6 +7,7 @@
 
 #include "core/character_rule.h"
 #include "core/code_page.h"
+#include "core/path.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 
@@ -134,8 +135,10 @@ class SplitBook : public testing::Test {
         return folder.codePagePath(name);
     }
     ByteText out() { return folder.codePagePath("out"); }
+    // Over any earlier split's pieces, as after the reader agreed.
     SplitResult split(const ByteText& path, Numbering numbering = Numbering::Suffix) {
-        return splitBook(path, gbk("书名"), numbering, out());
+        return splitBook(path, gbk("书名"), numbering, out(), std::nullopt, {},
+                         ExistingPieces::Replace);
     }
     static std::string contents(const ByteText& path) {
         return readAll(std::filesystem::u8path(*codePageToUtf8(path)));
@@ -315,6 +318,35 @@ std::string generatedBook(std::mt19937& random, std::size_t size) {
         text += parts[pick(random)];
     }
     return text;
+}
+
+// A split again over pieces already there: refused, each named, unless
+// the reader agreed; the pieces of the earlier split it does not replace
+// are named after it.
+TEST_F(SplitBook, PiecesAlreadyThereAreReplacedOnlyWhenAskedAndOlderOnesAreNamed) {
+    const auto chapters = [](int count) {
+        std::string text;
+        for (int n = 1; n <= count; ++n) {
+            text += gbkBytes("第" + std::to_string(n) + "章 出发\r\n") + prose(100) + "\r\n";
+        }
+        return text;
+    };
+    const ByteText path = book(chapters(4));
+    ASSERT_EQ(split(path).pieceCount, 4);
+    folder.write("out/书名_9.txt", "not a piece of this split");
+    folder.write("out/书名_x.txt", "no number");
+    folder.write("book.txt", chapters(2));
+
+    const SplitResult refused = splitBook(path, gbk("书名"), Numbering::Suffix, out());
+    EXPECT_EQ(refused.pieceCount, 0);
+    ASSERT_EQ(refused.failures.size(), 2u);
+    EXPECT_EQ(refused.failures[1], (Failure{refused.piece(2), Problem::PieceExists}));
+    EXPECT_EQ(contents(refused.piece(1)), gbkBytes("第1章 出发\r\n") + prose(100) + "\r\n");
+
+    const SplitResult replaced = split(path);
+    EXPECT_EQ(replaced.pieceCount, 2);
+    EXPECT_EQ(replaced.earlierPieces, (std::vector<ByteText>{replaced.piece(3), replaced.piece(4),
+                                                             joinPath(out(), gbk("书名_9.txt"))}));
 }
 
 TEST_F(SplitBook, PiecesJoinBackIntoTheBook) {

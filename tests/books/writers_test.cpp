@@ -199,8 +199,10 @@ TEST_F(Links, AnOutputReplacesALinkOfItsNameNeverTheFileItNames) {
     fs::create_symlink(folder.file("library/书.txt"), folder.file("out/卷_1.txt"));
     fs::create_symlink(folder.file("library/书.txt"), folder.file("out/合集.txt"));
 
-    EXPECT_EQ(
-        splitBook(source, gbk("卷"), Numbering::Suffix, folder.codePagePath("out")).pieceCount, 1);
+    EXPECT_EQ(splitBook(source, gbk("卷"), Numbering::Suffix, folder.codePagePath("out"),
+                        std::nullopt, {}, ExistingPieces::Replace)
+                  .pieceCount,
+              1);
     EXPECT_TRUE(mergeBooks({source}, folder.codePagePath("out/合集.txt")).written);
 
     EXPECT_EQ(target(), gbkBytes("这是雪书的正文\r\n"));

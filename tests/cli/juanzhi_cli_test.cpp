@@ -233,6 +233,28 @@ TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
     const ProgramRun untitled = runCli(folder, {"split", "untitled.txt"});
     EXPECT_EQ(untitled.exitCode, 1);
     EXPECT_EQ(untitled.err, "untitled.txt: 第一行中找不到书名\n");
+
+    // Again over the same pieces: refused, each named, unless --overwrite;
+    // a piece of an earlier split that this one does not replace is named,
+    // and removed with --remove-old.
+    folder.write("3_夜.txt", "an earlier split's third piece");
+    const ProgramRun again = runCli(folder, {"split", "--prefix", "--name", "夜", "book.txt"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err,
+              "1_夜.txt: 已有同名的文件，未分割\n2_夜.txt: 已有同名的文件，未分割\n"
+              "juanzhi-cli: 要替换这些文件，请加 --overwrite\n");
+    const ProgramRun over =
+        runCli(folder, {"split", "--prefix", "--name", "夜", "--overwrite", "book.txt"});
+    EXPECT_EQ(over.exitCode, 0);
+    EXPECT_EQ(
+        over.err,
+        "juanzhi-cli: 3_夜.txt: 先前分割留下的文件，这次没有覆盖（加 --remove-old 可一并删除）\n");
+    const ProgramRun cleared = runCli(
+        folder, {"split", "--prefix", "--name", "夜", "--overwrite", "--remove-old", "book.txt"});
+    EXPECT_EQ(cleared.exitCode, 0);
+    EXPECT_EQ(cleared.out,
+              "book.txt → 2 个文件: 1_夜.txt … 2_夜.txt\n3_夜.txt: 已删除（先前分割留下的）\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("3_夜.txt")));
 }
 
 // The preview lists what a split would do and writes nothing; the rule,

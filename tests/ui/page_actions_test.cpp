@@ -214,6 +214,45 @@ class PageActionsTest : public QObject {
         QCOMPARE(finishText(), QStringLiteral("已分割为 2 个文件：1_书名.txt 至 2_书名.txt。"));
     }
 
+    // Splitting again: files of the pieces' names are replaced only once the
+    // user agrees, and an earlier split's pieces beyond the new ones are
+    // named and removed if the user says so.
+    void splittingAgainAsksBeforeReplacingAndOffersToRemoveOlderPieces() {
+        showSplitPage();
+        const std::string chapter = "\r\n　　天色已晚，少年入山。山中有一老人，名叫白石。\r\n";
+        output_->write("雪中行_1.txt", "older first piece");
+        output_->write("雪中行_3.txt", "an earlier split's third piece");
+        const QString path =
+            book("book.txt", "《雪中行》\r\n第一章 出发" + chapter + "第二章 山中" + chapter);
+        const auto split = [&] {
+            dialogs_.fileAnswers.push_back(path);
+            click("超级按钮12");
+            click("超级按钮13");
+            QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }));
+            QTest::qWait(0);  // the run again, once this one's end is handled
+            QVERIFY(QTest::qWaitFor([this] { return !window_->batchRunning(); }));
+        };
+
+        split();  // the question goes unanswered: 取消
+        QCOMPARE(dialogs_.questions.size(), std::size_t{1});
+        QVERIFY2(dialogs_.questions[0].text.startsWith(QStringLiteral("1 个同名的文件已存在")),
+                 qPrintable(dialogs_.questions[0].text));
+        QCOMPARE(readAll(output_->file("雪中行_1.txt")), std::string("older first piece"));
+        QVERIFY(!std::filesystem::exists(output_->file("雪中行_2.txt")));
+        QCOMPARE(label("透明标签19")->text(), QStringLiteral("成功导入"));
+
+        dialogs_.confirmAnswers = {true, true};  // replace; then remove the older piece
+        split();
+        QCOMPARE(dialogs_.questions.size(), std::size_t{3});
+        QVERIFY2(dialogs_.questions[2].text.contains(QStringLiteral("雪中行_3.txt")),
+                 qPrintable(dialogs_.questions[2].text));
+        QCOMPARE(readAll(output_->file("雪中行_2.txt")), gbkBytes("第二章 山中" + chapter));
+        QVERIFY(!std::filesystem::exists(output_->file("雪中行_3.txt")));
+        QVERIFY2(finishText().contains(QStringLiteral("已删除先前分割留下的 1 个文件")),
+                 qPrintable(finishText()));
+        QCOMPARE(label("透明标签19")->text(), QStringLiteral("完成"));
+    }
+
     // The chapters of a classic novel, which the specified rule misses: the
     // preview shows them once the rule is chosen, and 分割 then cuts there.
     void thePreviewChoosesTheRuleTheSplitCutsBy() {
