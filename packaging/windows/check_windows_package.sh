@@ -23,19 +23,26 @@ fail() {
 }
 
 # The window described by the copy of juanzhi.exe at $1, started on a
-# virtual display; the description must be the specified window's, and its
-# note must name $2 as the folder for new books.
+# virtual display in the folder $3 (the scratch folder by default) with the
+# books named after it; the description must be the specified window's, its
+# note must name $2 as the folder for new books, and the books it lists must
+# be $3's books of those names.
 check_window() {
-  local program=$1 output=$2 description=$scratch/window.txt
+  local program=$1 output=$2 started=${3:-$scratch} description=$scratch/window.txt
+  shift 3 || shift $#
   rm -f "$description"
-  timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" \
-    env JUANZHI_DESCRIBE_WINDOW="Z:$description" wine "$program" >"$scratch/wine.log" 2>&1 ||
+  (cd "$started" && timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" \
+    env JUANZHI_DESCRIBE_WINDOW="Z:$description" wine "$program" "$@") >"$scratch/wine.log" 2>&1 ||
     { cat "$scratch/wine.log" >&2; fail "$program did not start and end cleanly"; }
   [[ -f $description ]] || fail "$program did not describe its window"
-  local wanted
+  local wanted books=() book
+  for book in "$@"; do
+    books+=("Z:${started//\//\\}\\$book")
+  done
   wanted=$(printf '%s\n' "标题：卷帙坊-测试版" "外框：568x412" "固定大小：是" \
     "页面：批量改名|合并文档|分割文档|文本替换|插入文本" "平台：windows" \
-    "风格：windowsvista" "Qt 中文：是" "提示：注意：合并文档以及分割文档的保存目录为$output")
+    "风格：windowsvista" "Qt 中文：是" "提示：注意：合并文档以及分割文档的保存目录为$output" \
+    "书目：$(IFS='|'; echo "${books[*]}")")
   diff <(echo "$wanted") "$description" >&2 || fail "$program shows another window"
 }
 
@@ -63,6 +70,11 @@ extra=$(grep -vxE 'juanzhi(-cli)?\.exe|Qt6(Core|Gui|Widgets)\.dll|lib(stdc\+\+-6
   "$scratch/zip-files.txt" || true)
 [[ -z $extra ]] || fail "the zip holds what no program needs: $extra"
 check_window "$folder/juanzhi.exe" 软件所在目录
+# Books named relative to the folder it is started in, as `juanzhi *.txt`.
+mkdir "$scratch/书架"
+printf '\xe9\x9b\xaa\r\n' >"$scratch/书架/书1.txt"
+printf '\xe9\x9b\xaa\r\n' >"$scratch/书架/书2.txt"
+check_window "$folder/juanzhi.exe" 软件所在目录 "$scratch/书架" 书1.txt 书2.txt
 # juanzhi-cli.exe from the zip runs alone too.
 wine "$folder/juanzhi-cli.exe" --help >/dev/null 2>&1 || fail "juanzhi-cli.exe from the zip does not run"
 

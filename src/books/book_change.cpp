@@ -2,9 +2,12 @@
 
 #include <map>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/commit_group.h"
+#include "core/path.h"
 #include "core/writer_lock.h"
 
 namespace juanzhi {
@@ -20,6 +23,22 @@ BookChange changeOne(const ChangeBook& change, const ByteText& path, const platf
     } catch (const std::bad_alloc&) {
         return BookChange::failed(Problem::OutOfMemory);
     }
+}
+
+// Whether two paths of one file name one entry of one folder ("a.txt" and
+// "./A.txt"), rather than two names of it (hard links). Letter case is set
+// aside, as Windows does.
+bool sameEntry(const ByteText& a, const ByteText& b) {
+    const auto folded = [](std::string_view name) {
+        std::string lower(name);
+        for (char& c : lower) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return lower;
+    };
+    return folded(fileNameOf(a).bytes()) == folded(fileNameOf(b).bytes()) &&
+           platform::fileIdentity(containingFolder(a)) ==
+               platform::fileIdentity(containingFolder(b));
 }
 
 }  // namespace
@@ -61,6 +80,15 @@ void changeBooks(const std::vector<ByteText>& paths, platform::Access access,
         if (earlier[i]) {
             BookOutcome repeated;
             repeated.repeated = true;
+            // Another name of the file itself (a hard link), not a link to
+            // it nor the same name again: a book changed under its first
+            // name is a new file there, and this name keeps the old text.
+            FileError why = FileError::None;
+            const auto target = platform::linkTarget(paths[i], why);
+            const auto first = platform::linkTarget(paths[*earlier[i]], why);
+            if (target && first && !sameEntry(*target, *first)) {
+                repeated.problem = Problem::OtherNameKeepsOld;
+            }
             outcomes.known(i, repeated);
             continue;
         }

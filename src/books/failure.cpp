@@ -69,6 +69,9 @@ std::string_view reasonText(Problem::Reason reason) {
             return "编码不确定，未改动；请指明编码";
         case Reason::BreaksCharacters:
             return "改动会拆开或拼合书中的字，未改动";
+        case Reason::OtherNameKeepsOld:
+            return "与前面列出的书是同一个文件的另一个名字（硬链接），只按前一个名字处理；"
+                   "改动后这个名字仍是原来的内容";
         case Reason::PieceExists:
             return "已有同名的文件，未分割";
         case Reason::FirstLineIsText:

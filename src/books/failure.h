@@ -49,6 +49,7 @@ class Problem {
         NotToldEncoding,    // the bytes rule out the encoding named: see `notTold`
         FirstLineIsText,    // the first line reads as a sentence of the text, not a title
         PieceExists,        // a split's piece would replace a file of its name
+        OtherNameKeepsOld,  // a hard link of a book listed before: it keeps the old text
     };
 
     static const Problem NotFound;
@@ -81,6 +82,7 @@ class Problem {
     static const Problem BreaksCharacters;
     static const Problem FirstLineIsText;
     static const Problem PieceExists;
+    static const Problem OtherNameKeepsOld;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -163,6 +165,7 @@ inline constexpr Problem Problem::BadPattern{Reason::BadPattern};
 inline constexpr Problem Problem::BreaksCharacters{Reason::BreaksCharacters};
 inline constexpr Problem Problem::FirstLineIsText{Reason::FirstLineIsText};
 inline constexpr Problem Problem::PieceExists{Reason::PieceExists};
+inline constexpr Problem Problem::OtherNameKeepsOld{Reason::OtherNameKeepsOld};
 
 // One book or file that an operation could not handle.
 struct Failure {

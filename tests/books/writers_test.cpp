@@ -142,6 +142,21 @@ TEST_F(TwoWriters, ABookListedAgainIsChangedOnceAndSaysSo) {
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(repeated, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(readAll(book()), gbkBytes("这是甲书的正文\r\n\r\n完\r\n"));
+
+    // Another name of the same file (a hard link) keeps the old text once
+    // the book is changed under its first name: it says so, not "done".
+    std::error_code noLinks;
+    fs::create_hard_link(folder.file("书.txt"), folder.file("另一个名字.txt"), noLinks);
+    if (noLinks) {
+        GTEST_SKIP() << "this file system makes no hard links";
+    }
+    const ByteText other = folder.codePagePath("另一个名字.txt");
+    const std::string before = readAll(book());
+    EXPECT_EQ(insertIntoBooks({book(), other, folder.codePagePath("./书.txt")}, {false, true},
+                              gbk("又完")),
+              (std::vector<Failure>{{other, Problem::OtherNameKeepsOld}}));
+    EXPECT_EQ(readAll(folder.file("另一个名字.txt")), before);
+    EXPECT_EQ(readAll(book()), before + gbkBytes("\r\n又完\r\n"));
 }
 
 // ---- Links ----------------------------------------------------------------
