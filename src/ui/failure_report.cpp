@@ -43,7 +43,12 @@ QString bookListText(const std::vector<ByteText>& books) {
 }
 
 void reportFinish(UserDialogs& dialogs, const QString& summary,
-                  const std::vector<Failure>& failures) {
+                  const std::vector<Failure>& failures, const QString& folder) {
+    if (failures.empty() && !folder.isEmpty()) {
+        dialogs.showMessageWithFolder(summary + QStringLiteral("\n文件在：") + folder,
+                                      QStringLiteral("完成"), folder);
+        return;
+    }
     if (failures.empty()) {
         dialogs.showMessage(summary, QStringLiteral("完成"));
         return;

@@ -23,7 +23,9 @@ QString bookListText(const std::vector<ByteText>& books);
 
 // After a page action: one message box that says what it did, then lists
 // the books it could not handle. Titled "完成" when every book was handled.
+// `folder`: where the job's new files went, said and offered to open when
+// it succeeded; none for jobs that change books in place.
 void reportFinish(UserDialogs& dialogs, const QString& summary,
-                  const std::vector<Failure>& failures);
+                  const std::vector<Failure>& failures, const QString& folder = {});
 
 }  // namespace juanzhi::ui

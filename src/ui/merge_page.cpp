@@ -1,5 +1,6 @@
 #include "ui/merge_page.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 #include <memory>
@@ -127,7 +128,8 @@ void MergePage::mergeListedBooks() {
             showState(failures.empty() ? PageState::Stopped : PageState::Failed);
         }
         showCount(panel_, QString::number(list().itemCount()));
-        reportFinish(dialogs(), summary, failures);
+        reportFinish(dialogs(), summary, failures,
+                     written ? QDir::toNativeSeparators(shownText(outputFolder())) : QString());
     };
     if (output.empty()) {
         finish({}, {{name.value_or(ByteText()), Problem::BadName}}, false);

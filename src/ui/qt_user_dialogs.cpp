@@ -1,12 +1,14 @@
 #include "ui/qt_user_dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -94,6 +96,21 @@ void QtUserDialogs::showMessage(const QString& text, const QString& title) {
     box.setEscapeButton(QMessageBox::Ok);
     keepTitleReadable(box, title);
     box.exec();
+}
+
+void QtUserDialogs::showMessageWithFolder(const QString& text, const QString& title,
+                                          const QString& folder) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    QPushButton* open = box.addButton(QStringLiteral("打开文件夹"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    keepTitleReadable(box, title);
+    box.exec();
+    if (box.clickedButton() == open) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
 }
 
 bool QtUserDialogs::confirm(const QString& text, const QString& title) {

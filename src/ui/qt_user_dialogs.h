@@ -26,6 +26,8 @@ class QtUserDialogs : public UserDialogs {
                             const QString& folder) override;
     std::optional<QString> chooseFile() override;
     void showMessage(const QString& text, const QString& title) override;
+    void showMessageWithFolder(const QString& text, const QString& title,
+                               const QString& folder) override;
     bool confirm(const QString& text, const QString& title) override;
     void dismissQuestion() override;
 

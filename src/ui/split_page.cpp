@@ -1,5 +1,6 @@
 #include "ui/split_page.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include <QGroupBox>
@@ -147,7 +148,8 @@ void SplitPage::splitListedBook(ExistingPieces existing) {
         } else {
             showState(PageState::Failed);
         }
-        reportFinish(dialogs(), summary, failures);
+        reportFinish(dialogs(), summary, failures,
+                     QDir::toNativeSeparators(shownText(outputFolder())));
     };
     const auto name = typedText(nameBox_->text());
     if (!name) {

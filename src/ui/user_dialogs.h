@@ -28,6 +28,11 @@ class UserDialogs {
     // Returns when the user has closed it.
     virtual void showMessage(const QString& text, const QString& title) = 0;
 
+    // The same, with a second button, 打开文件夹, that opens `folder` in
+    // the system's file manager: where a job's new files went.
+    virtual void showMessageWithFolder(const QString& text, const QString& title,
+                                       const QString& folder) = 0;
+
     // A modal question with 确定 and 取消, 取消 the default: whether the
     // user chose 确定.
     virtual bool confirm(const QString& text, const QString& title) = 0;

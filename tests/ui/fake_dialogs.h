@@ -74,6 +74,14 @@ class FakeDialogs : public ui::UserDialogs {
         messages.push_back({text, title});
     }
 
+    // Recorded as a message; the folder it offered to open, in `folders`.
+    void showMessageWithFolder(const QString& text, const QString& title,
+                               const QString& folder) override {
+        showMessage(text, title);
+        folders.push_back(folder);
+    }
+    std::vector<QString> folders;
+
     // Answered from `confirmAnswers`; an unscripted question is cancelled,
     // as its default button would.
     bool confirm(const QString& text, const QString& title) override {

@@ -211,7 +211,12 @@ class PageActionsTest : public QObject {
         QCOMPARE(window_->workList().itemCount(), 0);
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("书名"));
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
-        QCOMPARE(finishText(), QStringLiteral("已分割为 2 个文件：1_书名.txt 至 2_书名.txt。"));
+        // Where the pieces went, with a button that opens it.
+        const QString folder = QDir::toNativeSeparators(qtPath(output_->path()));
+        QCOMPARE(
+            finishText(),
+            QStringLiteral("已分割为 2 个文件：1_书名.txt 至 2_书名.txt。\n文件在：") + folder);
+        QCOMPARE(dialogs_.folders, std::vector<QString>{folder});
     }
 
     // Splitting again: files of the pieces' names are replaced only once the
@@ -395,7 +400,9 @@ class PageActionsTest : public QObject {
         QCOMPARE(window_->workList().itemCount(), 0);
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框1")->text(), QStringLiteral("合集"));
         QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
-        QCOMPARE(finishText(), QStringLiteral("已将 2 个文件合并为 合集.txt。"));
+        const QString folder = QDir::toNativeSeparators(qtPath(output_->path()));
+        QCOMPARE(finishText(), QStringLiteral("已将 2 个文件合并为 合集.txt。\n文件在：") + folder);
+        QCOMPARE(dialogs_.folders, std::vector<QString>{folder});
     }
 
     // An older file under the merged book's name is replaced only when the

@@ -1,6 +1,7 @@
 // The program's real dialogs and message box, answered by a timer that acts
 // as the user once the modal window is open.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -65,6 +66,17 @@ QStringList englishCaptions(const QWidget& dialog) {
 }
 
 }  // namespace
+
+// Takes the place of the system's file manager: what it was asked to open.
+class UrlOpener : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 class QtUserDialogsTest : public QObject {
     Q_OBJECT
@@ -234,6 +246,32 @@ class QtUserDialogsTest : public QObject {
         QVERIFY(windowStayed);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(window.isVisible());
+    }
+
+    // A job's finish can open the folder its files went to, in the system's
+    // file manager.
+    void aFinishMessageOpensTheFolderOfTheNewFiles() {
+        UrlOpener opener;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+        QtUserDialogs dialogs;
+        QStringList captions;
+        whenOpen<QMessageBox>([&](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons()) {
+                captions << button->text();
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QStringLiteral("打开文件夹")) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        });
+        const QString folder = QDir::tempPath();
+        dialogs.showMessageWithFolder(QStringLiteral("已将 2 个文件合并为 合集.txt。"),
+                                      QStringLiteral("完成"), folder);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        captions.sort();
+        QCOMPARE(captions, (QStringList{QStringLiteral("打开文件夹"), QStringLiteral("确定")}));
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
     }
 
     // A question whose matter has gone by closes itself, as 取消 would.
