@@ -27,12 +27,14 @@ class Pattern {
             pcre2_get_error_message(code, message.data(), message.size());
             // Where it went wrong, in characters as the user typed them.
             const std::size_t before = static_cast<std::size_t>(std::count_if(
-                pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(
-                                                       std::min<std::size_t>(offset, pattern.size())),
+                pattern.begin(),
+                pattern.begin() +
+                    static_cast<std::ptrdiff_t>(std::min<std::size_t>(offset, pattern.size())),
                 [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U; }));
-            error = (before == 0 ? std::string("正则表达式有误（在开头：")
-                                 : "正则表达式有误（在第 " + std::to_string(before) + " 个字符后：") +
-                    reinterpret_cast<const char*>(message.data()) + "）";
+            error =
+                (before == 0 ? std::string("正则表达式有误（在开头：")
+                             : "正则表达式有误（在第 " + std::to_string(before) + " 个字符后：") +
+                reinterpret_cast<const char*>(message.data()) + "）";
             return nullptr;
         }
         // Compiled to machine code where the platform allows: a 200 MB book
