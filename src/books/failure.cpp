@@ -72,6 +72,8 @@ std::string_view reasonText(Problem::Reason reason) {
         case Reason::OtherNameKeepsOld:
             return "与前面列出的书是同一个文件的另一个名字（硬链接），只按前一个名字处理；"
                    "改动后这个名字仍是原来的内容";
+        case Reason::KeptFolder:
+            return "文件夹只许添加文件，不许改名或删除（如 chattr +a），书无法在其中替换，未改动";
         case Reason::PieceExists:
             return "已有同名的文件，未分割";
         case Reason::FirstLineIsText:
@@ -144,6 +146,8 @@ std::optional<Problem::Reason> commonReason(FileError::Kind kind) {
             return Reason::NotAFile;
         case Kind::NotDurable:
             return Reason::NotDurable;
+        case Kind::KeptFolder:
+            return Reason::KeptFolder;
         default:
             return std::nullopt;
     }

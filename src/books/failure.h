@@ -50,6 +50,7 @@ class Problem {
         FirstLineIsText,    // the first line reads as a sentence of the text, not a title
         PieceExists,        // a split's piece would replace a file of its name
         OtherNameKeepsOld,  // a hard link of a book listed before: it keeps the old text
+        KeptFolder,         // its folder lets files be made but not renamed or removed
     };
 
     static const Problem NotFound;
@@ -83,6 +84,7 @@ class Problem {
     static const Problem FirstLineIsText;
     static const Problem PieceExists;
     static const Problem OtherNameKeepsOld;
+    static const Problem KeptFolder;
 
     constexpr Problem(Reason reason, int systemCode) : reason_(reason), systemCode_(systemCode) {}
 
@@ -166,6 +168,7 @@ inline constexpr Problem Problem::BreaksCharacters{Reason::BreaksCharacters};
 inline constexpr Problem Problem::FirstLineIsText{Reason::FirstLineIsText};
 inline constexpr Problem Problem::PieceExists{Reason::PieceExists};
 inline constexpr Problem Problem::OtherNameKeepsOld{Reason::OtherNameKeepsOld};
+inline constexpr Problem Problem::KeptFolder{Reason::KeptFolder};
 
 // One book or file that an operation could not handle.
 struct Failure {

@@ -21,6 +21,7 @@ class [[nodiscard]] FileError {
         TooLarge,       // the file would pass the largest size allowed it
         Busy,           // another writer (another run of this program) holds it
         NotDurable,     // in place, but its folder could not be synced: a power cut may undo it
+        KeptFolder,     // a folder whose files may be made but not renamed or removed
         Other,
     };
 
@@ -35,6 +36,7 @@ class [[nodiscard]] FileError {
     static const FileError TooLarge;
     static const FileError Busy;
     static const FileError NotDurable;
+    static const FileError KeptFolder;
     static const FileError Other;
 
     constexpr FileError() = default;
@@ -65,6 +67,7 @@ inline constexpr FileError FileError::DiskFull{Kind::DiskFull};
 inline constexpr FileError FileError::TooLarge{Kind::TooLarge};
 inline constexpr FileError FileError::Busy{Kind::Busy};
 inline constexpr FileError FileError::NotDurable{Kind::NotDurable};
+inline constexpr FileError FileError::KeptFolder{Kind::KeptFolder};
 inline constexpr FileError FileError::Other{Kind::Other};
 
 // The system's own words for `systemCode`, as UTF-8 without a full stop at

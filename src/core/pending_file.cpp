@@ -59,6 +59,11 @@ ByteText passingPath(const ByteText& target) {
 }  // namespace
 
 std::optional<PendingFile> PendingFile::create(const ByteText& target, FileError& why) {
+    // Made there, it could neither take the target's place nor be cleared.
+    if (platform::folderKeepsEntries(containingFolder(target))) {
+        why = FileError::KeptFolder;
+        return std::nullopt;
+    }
     constexpr int Attempts = 16;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         ByteText path = passingPath(target);

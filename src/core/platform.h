@@ -142,6 +142,11 @@ std::optional<FileIdentity> fileIdentity(const ByteText& path);
 // Whether `path` names a folder (following links).
 bool isFolder(const ByteText& path);
 
+// Whether files may be made in `folder` but not renamed or removed (an
+// append-only or immutable folder, as `chattr +a` makes it): a new file
+// made there could neither take a book's place nor be cleared away.
+bool folderKeepsEntries(const ByteText& folder);
+
 // Whether `path` itself names a regular file: not a link, folder, pipe or
 // device.
 bool isPlainFile(const ByteText& path);

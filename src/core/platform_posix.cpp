@@ -1,7 +1,11 @@
 // The OS door on POSIX systems. Paths are handed to the OS as UTF-8.
 #include <dirent.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #ifdef __linux__
 #include <sys/xattr.h>
@@ -550,6 +554,26 @@ FileError syncFolder(const ByteText& folder) {
         }
     }
     return FileError::None;
+}
+
+bool folderKeepsEntries(const ByteText& folder) {
+#ifdef __linux__
+    const auto native = nativePath(folder.empty() ? ByteText(".") : folder);
+    if (!native) {
+        return false;
+    }
+    const int opened = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) {
+        return false;
+    }
+    int flags = 0;
+    const bool read = ::ioctl(opened, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(opened);
+    return read && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
 bool isPlainFile(const ByteText& path) {

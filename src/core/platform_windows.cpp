@@ -479,6 +479,10 @@ FileError syncFolder(const ByteText&) {
     return injectedFault(testing::Call::SyncFolder);
 }
 
+bool folderKeepsEntries(const ByteText&) {
+    return false;  // no such folders
+}
+
 bool isPlainFile(const ByteText& path) {
     const auto native = nativePath(path);
     const auto attributes = native ? attributesOf(*native) : std::nullopt;

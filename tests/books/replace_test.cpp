@@ -1,7 +1,11 @@
 #include "books/replace.h"
 
 #ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -347,6 +351,36 @@ TEST_F(ReplaceInBooks, TheNewBookKeepsTheUsersAttributesOfTheOld) {
     ASSERT_GE(got, 0);
     kept.resize(static_cast<std::size_t>(got));
     EXPECT_EQ(kept, origin);
+}
+
+// A folder where files may be made but not renamed or removed (chattr +a):
+// a changed book could not take the old one's place, and the new file could
+// not be cleared. It is recognised before anything is written.
+TEST_F(ReplaceInBooks, AFolderThatKeepsItsEntriesIsRefusedBeforeAnythingIsWritten) {
+    const fs::path book = folder.write("book.txt", "a");
+    const auto setAppendOnly = [&](bool on) {
+        const int opened = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = opened >= 0 && ::ioctl(opened, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = done && ::ioctl(opened, FS_IOC_SETFLAGS, &flags) == 0;
+        if (opened >= 0) {
+            ::close(opened);
+        }
+        return done;
+    };
+    if (!setAppendOnly(true)) {
+        GTEST_SKIP()
+            << "no append-only folders here (they need root and a file system that has them)";
+    }
+    const auto failures =
+        replaceInBooks({folder.codePagePath("book.txt")}, raw("a"), raw("b")).failures;
+    const std::vector<std::string> names = namesIn(folder.path());
+    ASSERT_TRUE(setAppendOnly(false));
+    EXPECT_EQ(failures,
+              (std::vector<Failure>{{folder.codePagePath("book.txt"), Problem::KeptFolder}}));
+    EXPECT_EQ(names, std::vector<std::string>{"book.txt"});  // nothing left behind
+    EXPECT_EQ(readAll(book), "a");
 }
 
 // Who else may read the book, as its access control list says, is kept.
