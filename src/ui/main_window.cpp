@@ -64,9 +64,11 @@ void makeNote(QWidget* window, const ByteText& folder) {
 }  // namespace
 
 MainWindow::MainWindow(UserDialogs& dialogs, ByteText outputFolder, QWidget* parent)
+    // Windows takes the fixed size only from a frame without sizing
+    // borders; other systems ignore the hint.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
       outputFolder_(std::move(outputFolder)) {
     setWindowTitle(QStringLiteral("卷帙坊-测试版"));

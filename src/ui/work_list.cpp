@@ -174,7 +174,9 @@ void WorkList::contextMenuEvent(QContextMenuEvent* event) {
 QMenu* WorkList::encodingMenu(int index) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("encodingMenu"));
-    menu->addSection(QString::fromUtf8("这本书的编码"));
+    // A heading every style shows: Windows' draws a section as a bare line.
+    menu->addAction(QString::fromUtf8("这本书的编码"))->setEnabled(false);
+    menu->addSeparator();
     auto* choices = new QActionGroup(menu);
     const auto offer = [&](const QString& label, std::optional<Encoding> encoding) {
         QAction* action = menu->addAction(label);

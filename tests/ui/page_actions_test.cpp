@@ -676,6 +676,9 @@ class PageActionsTest : public QObject {
         import("超级按钮8", {qtPath(books_->write("短.txt", utf16))});
         auto& list = window_->workList();
         std::unique_ptr<QMenu> menu(list.encodingMenu(0));
+        // Headed in words every style shows, not a section Windows draws as a line.
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("这本书的编码"));
+        QVERIFY(!menu->actions().first()->isEnabled());
         QAction* automatic = nullptr;
         QAction* utf16Le = nullptr;
         for (QAction* action : menu->actions()) {
