@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/common_characters.h"
@@ -809,84 +810,86 @@ constexpr std::int64_t Punctuation = -20;  // full stops, commas, quotes, full-w
 constexpr std::int64_t Rare = -60;         // symbols, half-width kana, extension areas
 }  // namespace weight
 
-void add(Reading& reading, std::int64_t weight) {
-    ++reading.characters;
-    reading.score += weight;
-}
-
 std::int64_t hanzi(Table table, unsigned code) {
     return weight::Hanzi[rankOf(table, code)];
 }
 
-// Each walk reads every byte of the text as its code page would.
-Reading readGbk(const unsigned char* bytes, std::size_t size) {
+// One character of a code page: its bytes and its weight.
+struct Character {
+    std::size_t bytes;
+    std::int64_t weight;
+};
+
+// Reads the text as a code page whose characters `take` finds: ASCII bytes
+// alone, and from every other byte the character it starts (nothing when
+// the bytes there are none of the code page's: the reading does not fit,
+// and it goes on at the next byte).
+template <typename Take>
+Reading readAs(const unsigned char* bytes, std::size_t size, Take take) {
     Reading reading;
     for (std::size_t at = 0; at < size;) {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80) {
+        if (bytes[at] < 0x80) {
             ++at;
             continue;
         }
-        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
-        if (lead == 0x80 || lead == 0xFF || trail < 0x30 || trail == 0x7F || trail == 0xFF ||
-            (trail <= 0x39 && at + 3 >= size) || (trail > 0x39 && trail < 0x40)) {
+        const auto byte = [&](std::size_t offset) -> unsigned {
+            return at + offset < size ? bytes[at + offset] : 0;
+        };
+        if (const std::optional<Character> character = take(byte)) {
+            ++reading.characters;
+            reading.score += character->weight;
+            at += character->bytes;
+        } else {
             reading.fits = false;
             ++at;
-        } else if (trail <= 0x39) {
-            add(reading, weight::Rare);  // GB18030's four bytes
-            at += 4;
-        } else {
-            // Rows A1 and A3: punctuation and full-width ASCII; A2, A4-A9:
-            // numbers, kana, Greek, Cyrillic, pinyin, box drawing.
-            const bool symbols = lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1;
-            add(reading, !symbols                       ? hanzi(Table::Gbk, lead << 8 | trail)
-                         : lead == 0xA1 || lead == 0xA3 ? weight::Punctuation
-                                                        : weight::Rare);
-            at += 2;
         }
     }
     return reading;
+}
+
+Reading readGbk(const unsigned char* bytes, std::size_t size) {
+    return readAs(bytes, size, [](auto byte) -> std::optional<Character> {
+        const unsigned lead = byte(0);
+        const unsigned trail = byte(1);
+        if (lead == 0x80 || lead == 0xFF || trail < 0x30 || trail == 0x7F || trail == 0xFF ||
+            (trail > 0x39 && trail < 0x40)) {
+            return std::nullopt;
+        }
+        if (trail <= 0x39) {  // GB18030's four bytes; its last is never zero
+            return byte(3) != 0 ? std::optional<Character>{{4, weight::Rare}} : std::nullopt;
+        }
+        // Rows A1 and A3: punctuation and full-width ASCII; A2, A4-A9:
+        // numbers, kana, Greek, Cyrillic, pinyin, box drawing.
+        const bool symbols = lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1;
+        return Character{2, !symbols                       ? hanzi(Table::Gbk, lead << 8 | trail)
+                            : lead == 0xA1 || lead == 0xA3 ? weight::Punctuation
+                                                           : weight::Rare};
+    });
 }
 
 Reading readBig5(const unsigned char* bytes, std::size_t size) {
-    Reading reading;
-    for (std::size_t at = 0; at < size;) {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+    return readAs(bytes, size, [](auto byte) -> std::optional<Character> {
+        const unsigned lead = byte(0);
+        const unsigned trail = byte(1);
         if (lead < 0xA1 || lead > 0xF9 || !((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1) ||
             trail == 0xFF) {
-            reading.fits = false;
-            ++at;
-            continue;
+            return std::nullopt;
         }
         // Row A1: punctuation; A2-A3: numbers, symbols, bopomofo, Greek.
-        add(reading, lead > 0xA3    ? hanzi(Table::Big5, lead << 8 | trail)
-                     : lead == 0xA1 ? weight::Punctuation
-                                    : weight::Rare);
-        at += 2;
-    }
-    return reading;
+        return Character{2, lead > 0xA3    ? hanzi(Table::Big5, lead << 8 | trail)
+                            : lead == 0xA1 ? weight::Punctuation
+                                           : weight::Rare};
+    });
 }
 
 Reading readKorean(const unsigned char* bytes, std::size_t size) {
-    Reading reading;
-    for (std::size_t at = 0; at < size;) {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+    return readAs(bytes, size, [](auto byte) -> std::optional<Character> {
+        const unsigned lead = byte(0);
+        const unsigned trail = byte(1);
         const bool fits = (trail >= 0x41 && trail <= 0x5A) || (trail >= 0x61 && trail <= 0x7A) ||
                           (trail >= 0x81 && trail <= 0xFE);
         if (lead == 0x80 || lead == 0xFF || !fits) {
-            reading.fits = false;
-            ++at;
-            continue;
+            return std::nullopt;
         }
         const bool high = trail >= 0xA1;
         // EUC-KR: rows A1 and A3 punctuation and full-width ASCII, A2 and
@@ -894,83 +897,62 @@ Reading readKorean(const unsigned char* bytes, std::size_t size) {
         // CP949 puts the Hangul that EUC-KR lacks below them.
         const bool syllable = (lead >= 0xB0 && lead <= 0xC8 && high) || (lead <= 0xC6 && !high);
         const bool symbols = lead >= 0xA1 && lead <= 0xAF && high;
-        add(reading, symbols && (lead == 0xA1 || lead == 0xA3)     ? weight::Punctuation
-                     : rankOf(Table::Cp949, lead << 8 | trail) > 0 ? weight::CommonHangul
-                     : syllable                                    ? weight::Hangul
-                                                                   : weight::Rare);
-        at += 2;
-    }
-    return reading;
+        return Character{2, symbols && (lead == 0xA1 || lead == 0xA3)     ? weight::Punctuation
+                            : rankOf(Table::Cp949, lead << 8 | trail) > 0 ? weight::CommonHangul
+                            : syllable                                    ? weight::Hangul
+                                                                          : weight::Rare};
+    });
 }
 
 Reading readEucJp(const unsigned char* bytes, std::size_t size) {
-    Reading reading;
-    const auto high = [&](std::size_t at) {
-        return at < size && bytes[at] >= 0xA1 && bytes[at] <= 0xFE;
-    };
-    for (std::size_t at = 0; at < size;) {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80) {
-            ++at;
-        } else if (lead == 0x8E && at + 1 < size && bytes[at + 1] >= 0xA1 &&
-                   bytes[at + 1] <= 0xDF) {
-            add(reading, weight::Rare);  // half-width katakana
-            at += 2;
-        } else if (lead == 0x8F && high(at + 1) && high(at + 2)) {
-            add(reading, weight::Rare);  // JIS X 0212's rare kanji
-            at += 3;
-        } else if (high(at) && high(at + 1)) {
-            // Rows A1 and A3: punctuation and full-width letters; A4 and A5:
-            // kana; A2, A6-A8: symbols, Greek, Cyrillic, box drawing.
-            const unsigned trail = bytes[at + 1];
-            const bool kana = (lead == 0xA4 && trail <= 0xF3) || (lead == 0xA5 && trail <= 0xF6);
-            add(reading, kana                                          ? weight::Kana
-                         : lead == 0xA1 || lead == 0xA3                ? weight::Punctuation
-                         : lead <= 0xA8                                ? weight::Rare
-                         : rankOf(Table::EucJp, lead << 8 | trail) > 0 ? weight::CommonKanji
-                                                                       : weight::Kanji);
-            at += 2;
-        } else {
-            reading.fits = false;
-            ++at;
+    return readAs(bytes, size, [](auto byte) -> std::optional<Character> {
+        const auto high = [&](std::size_t offset) {
+            return byte(offset) >= 0xA1 && byte(offset) <= 0xFE;
+        };
+        const unsigned lead = byte(0);
+        if (lead == 0x8E && byte(1) >= 0xA1 && byte(1) <= 0xDF) {
+            return Character{2, weight::Rare};  // half-width katakana
         }
-    }
-    return reading;
+        if (lead == 0x8F && high(1) && high(2)) {
+            return Character{3, weight::Rare};  // JIS X 0212's rare kanji
+        }
+        if (!high(0) || !high(1)) {
+            return std::nullopt;
+        }
+        // Rows A1 and A3: punctuation and full-width letters; A4 and A5:
+        // kana; A2, A6-A8: symbols, Greek, Cyrillic, box drawing.
+        const unsigned trail = byte(1);
+        const bool kana = (lead == 0xA4 && trail <= 0xF3) || (lead == 0xA5 && trail <= 0xF6);
+        return Character{2, kana                                          ? weight::Kana
+                            : lead == 0xA1 || lead == 0xA3                ? weight::Punctuation
+                            : lead <= 0xA8                                ? weight::Rare
+                            : rankOf(Table::EucJp, lead << 8 | trail) > 0 ? weight::CommonKanji
+                                                                          : weight::Kanji};
+    });
 }
 
 Reading readShiftJis(const unsigned char* bytes, std::size_t size) {
-    Reading reading;
-    for (std::size_t at = 0; at < size;) {
-        const unsigned lead = bytes[at];
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
+    return readAs(bytes, size, [](auto byte) -> std::optional<Character> {
+        const unsigned lead = byte(0);
         if (lead >= 0xA1 && lead <= 0xDF) {
-            add(reading, weight::Rare);  // half-width katakana
-            ++at;
-            continue;
+            return Character{1, weight::Rare};  // half-width katakana
         }
-        const unsigned trail = at + 1 < size ? bytes[at + 1] : 0;
+        const unsigned trail = byte(1);
         const bool leads = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
         if (!leads || trail < 0x40 || trail == 0x7F || trail > 0xFC) {
-            reading.fits = false;
-            ++at;
-            continue;
+            return std::nullopt;
         }
         // Row 81: punctuation; 82: full-width digits and letters, then
         // hiragana; 83: katakana, then Greek; 84-87: Cyrillic, symbols;
         // kanji from 88.
         const bool kana =
             (lead == 0x82 && trail >= 0x9F && trail <= 0xF1) || (lead == 0x83 && trail <= 0x96);
-        add(reading, kana                                             ? weight::Kana
-                     : lead == 0x81 || lead == 0x82                   ? weight::Punctuation
-                     : lead < 0x88                                    ? weight::Rare
-                     : rankOf(Table::ShiftJis, lead << 8 | trail) > 0 ? weight::CommonKanji
-                                                                      : weight::Kanji);
-        at += 2;
-    }
-    return reading;
+        return Character{2, kana                                             ? weight::Kana
+                            : lead == 0x81 || lead == 0x82                   ? weight::Punctuation
+                            : lead < 0x88                                    ? weight::Rare
+                            : rankOf(Table::ShiftJis, lead << 8 | trail) > 0 ? weight::CommonKanji
+                                                                             : weight::Kanji};
+    });
 }
 
 }  // namespace
