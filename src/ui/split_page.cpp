@@ -121,7 +121,13 @@ bool SplitPage::addSingleBook(const QString& file) {
     // Only as much of the first line as a title can take: a book of one
     // huge line must not come into the name box whole.
     const ByteText firstLine = readTitleLine(*path);
-    nameBox_->setText(shownText(extractTitle(firstLine, detectTitleStyle(firstLine))));
+    const TitleStyle style = detectTitleStyle(firstLine);
+    // A first line that is already the text names no pieces, as it names
+    // no book: the reader types a name.
+    const bool sentence = style == TitleStyle::PlainLine && readsAsSentence(firstLine);
+    nameBox_->setText(sentence ? QString() : shownText(extractTitle(firstLine, style)));
+    nameBox_->setPlaceholderText(sentence ? QStringLiteral("第一行像正文，不像书名；请输入文件名")
+                                          : QString());
     return true;
 }
 

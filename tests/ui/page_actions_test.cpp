@@ -200,6 +200,17 @@ class PageActionsTest : public QObject {
             book("book.txt", "第一章\r\n" + chapter + "\r\n第二章\r\n" + chapter));
         click("超级按钮12");
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("第一章"));
+        // A first line that reads as the text proposes no name, and says why.
+        dialogs_.fileAnswers.push_back(
+            book("prose.txt", "　　天色已晚，少年入山。\r\n第一章\r\n" + chapter));
+        click("超级按钮12");
+        QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QString());
+        QVERIFY(findControl<QLineEdit>(*window_, "编辑框5")
+                    ->placeholderText()
+                    .startsWith(QStringLiteral("第一行像正文")));
+        dialogs_.fileAnswers.push_back(
+            book("book.txt", "第一章\r\n" + chapter + "\r\n第二章\r\n" + chapter));
+        click("超级按钮12");
         findControl<QLineEdit>(*window_, "编辑框5")->setText(QStringLiteral("书名"));
         QTest::mouseClick(findControl<QRadioButton>(*window_, "单选框2"), Qt::LeftButton);
         click("超级按钮13");
