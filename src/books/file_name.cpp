@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/character_rule.h"
+#include "core/path.h"
 
 namespace juanzhi {
 
@@ -106,6 +107,23 @@ ByteText mendFileName(const ByteText& title) {
     const std::size_t from = starts[first];
     const std::size_t to = last < starts.size() ? starts[last] : out.size();
     return ByteText(withoutDeviceName(out.substr(from, to - from)));
+}
+
+ByteText withoutTxtExtension(const ByteText& name) {
+    // A '.' is never the second byte of a pair, so it ends the name.
+    const std::string_view typed = name.bytes();
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const bool hasExtension = typed.size() > 4 && typed[typed.size() - 4] == '.' &&
+                              lower(typed[typed.size() - 3]) == 't' &&
+                              lower(typed[typed.size() - 2]) == 'x' &&
+                              lower(typed[typed.size() - 1]) == 't';
+    return hasExtension ? ByteText(typed.substr(0, typed.size() - 4)) : name;
+}
+
+ByteText bookNameOf(const ByteText& path) {
+    return withoutTxtExtension(fileNameOf(path));
 }
 
 }  // namespace juanzhi

@@ -16,4 +16,11 @@ namespace juanzhi {
 // The result never names another folder; it may be empty.
 ByteText mendFileName(const ByteText& title);
 
+// A file name without its ".txt" (in any letter case), if it has one.
+ByteText withoutTxtExtension(const ByteText& name);
+
+// The name a book goes by when its first line gives none: its file's name
+// without ".txt".
+ByteText bookNameOf(const ByteText& path);
+
 }  // namespace juanzhi

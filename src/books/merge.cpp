@@ -106,18 +106,8 @@ Encoding firstBookEncoding(const std::vector<ByteText>& paths, BlockBuffer& bloc
 }  // namespace
 
 ByteText mergedBookPath(const ByteText& folder, const ByteText& name) {
-    // A name typed with its ".txt" (in any letter case) gets no second
-    // one. A '.' is never the second byte of a pair, so it ends the name.
-    const std::string_view typed = name.bytes();
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    const bool hasExtension = typed.size() > 4 && typed[typed.size() - 4] == '.' &&
-                              lower(typed[typed.size() - 3]) == 't' &&
-                              lower(typed[typed.size() - 2]) == 'x' &&
-                              lower(typed[typed.size() - 1]) == 't';
-    const ByteText mended =
-        mendFileName(hasExtension ? ByteText(typed.substr(0, typed.size() - 4)) : name);
+    // A name typed with its ".txt" (in any letter case) gets no second one.
+    const ByteText mended = mendFileName(withoutTxtExtension(name));
     if (mended.empty()) {
         return {};
     }
