@@ -221,11 +221,11 @@ class LineReader {
         {0xA3B4, U'４'},     {0xA3B5, U'５'}, {0xA3B6, U'６'}, {0xA3B7, U'７'}, {0xA3B8, U'８'},
         {0xA3B9, U'９'},     {0xA3DB, U'［'}, {0xA996, U'〇'}, {0xB0CB, U'八'}, {0xB0D9, U'百'},
         {0xB4F3, U'大'},     {0xB5DA, U'第'}, {0xB6FE, U'二'}, {0xB7AC, U'番'}, {0xBAF3, U'后'},
-        {0xBD4B, U'終'},     {0xBEC5, U'九'}, {0xC1BD, U'两'}, {0xC1E3, U'零'}, {0xC1F9, U'六'},
-        {0xC6DF, U'七'},     {0xC7A7, U'千'}, {0xC7B0, U'前'}, {0xC8FD, U'三'}, {0xCAAE, U'十'},
-        {0xCBC4, U'四'},     {0xCDE2, U'外'}, {0xCDEA, U'完'}, {0xCEB2, U'尾'}, {0xCEE5, U'五'},
-        {0xD0A8, U'楔'},     {0xD0F2, U'序'}, {0xD2BB, U'一'}, {0xD2FD, U'引'}, {0xD6D5, U'终'},
-        {0xE1E1, U'後'}};
+        {0xBD4B, U'終'},     {0xBEC5, U'九'}, {0xBEED, U'卷'}, {0xC1BD, U'两'}, {0xC1E3, U'零'},
+        {0xC1F9, U'六'},     {0xC6DF, U'七'}, {0xC7A7, U'千'}, {0xC7B0, U'前'}, {0xC8FD, U'三'},
+        {0xCAAE, U'十'},     {0xCBC4, U'四'}, {0xCDE2, U'外'}, {0xCDEA, U'完'}, {0xCEB2, U'尾'},
+        {0xCEE5, U'五'},     {0xD0A8, U'楔'}, {0xD0F2, U'序'}, {0xD2BB, U'一'}, {0xD2FD, U'引'},
+        {0xD5FD, U'正'},     {0xD6D5, U'终'}, {0xE1E1, U'後'}};
 
     // A line of a CR LF book ends in its CR.
     static std::string withoutReturn(std::string text) {
@@ -245,12 +245,18 @@ struct ScannedLine {
     std::string_view bytes;          // in the book's encoding, without its line feed; for a line
                                      // longer than a block, only its last part
     bool whole = true;               // `bytes` is all of the line
+    std::string_view head;           // the line's first bytes (LineHeadBytes at most, whole
+                                     // characters), however long it is
     bool specifiedHeading = false;   // a heading by the specified rule
     bool holdsChapterStart = false;  // it holds "第" (for a whole line)
     std::int64_t offset = 0;         // where it starts in the book
     std::int64_t gbkOffset = 0;      // the same, counted as GBK bytes of the text
     std::int64_t number = 0;         // from 1
 };
+
+// How much of a line longer than a block the scan keeps from its start,
+// for a preview to show.
+inline constexpr std::size_t LineHeadBytes = 256;
 
 // Walks the book's lines after its byte-order mark (`start` bytes) and
 // tells `seen` of each, judged by the specified rule on the way; the
@@ -270,10 +276,12 @@ std::optional<std::int64_t> scanLines(const platform::OsFile& book, const LineRe
     std::size_t folded = 0;                // bytes of the current line already looked through
     std::size_t foldedGbk = 0;             // the same, counted as GBK bytes
     std::optional<HeadingMarks> longLine;  // the marks of those bytes
+    std::string longLineHead;              // and its first bytes
     const auto tell = [&](std::string_view rest) {
         ScannedLine line;
         line.bytes = rest;
         line.whole = !longLine;
+        line.head = longLine ? std::string_view(longLineHead) : rest;
         if (!longLine) {
             line.specifiedHeading = lines.isHeading(rest, line.holdsChapterStart);
         } else {
@@ -327,6 +335,18 @@ std::optional<std::int64_t> scanLines(const platform::OsFile& book, const LineRe
             const std::size_t end = lines.wholeUpTo(bytes, lineStart);
             if (!longLine) {
                 longLine.emplace();
+                const std::string_view part = bytes.substr(lineStart, end - lineStart);
+                longLineHead.assign(
+                    part.substr(0, part.size() <= LineHeadBytes
+                                       ? part.size()
+                                       : lines.wholeUpTo(part.substr(0, LineHeadBytes + 1), 0)));
+            } else if (longLineHead.size() < LineHeadBytes) {
+                // Blocks smaller than a head: the rest of it from this one.
+                const std::string_view part = bytes.substr(lineStart, end - lineStart);
+                const std::size_t wanted = LineHeadBytes - longLineHead.size();
+                longLineHead.append(part.substr(
+                    0, part.size() <= wanted ? part.size()
+                                             : lines.wholeUpTo(part.substr(0, wanted + 1), 0)));
             }
             foldedGbk +=
                 lines.addPart(*longLine, bytes.substr(lineStart, end - lineStart), foldedGbk);

@@ -42,6 +42,8 @@ struct Chapter {
     std::int64_t line = 0;    // from 1
     std::int64_t size = 0;    // bytes up to the next chapter (or the book's end)
     std::optional<std::int64_t> number;
+    bool unreadableNumber = false;       // a number written that cannot be read
+    std::optional<std::int64_t> volume;  // named on the chapter's own line
     HeadingLevel level = HeadingLevel::Chapter;
     std::string heading;  // UTF-8, as the book has it (shortened)
     // A first heading too close to the book's start shares the first piece
@@ -68,20 +70,28 @@ struct RuleScore {
     std::int64_t headings = 0;
     std::int64_t inSequence = 0;     // numbered headings one past the one before
     std::int64_t outOfSequence = 0;  // gaps, repeats and numbers going back
+    std::int64_t doubtful = 0;       // taken lines the 章节回 rule reads as body text
 };
 
-// What a split would do, found without writing anything.
+// What a split would do, found without writing anything. What a preview
+// shows is kept up to a bound, so that a book of millions of short lines
+// needs no more memory than any other; the counts are of everything.
 struct ChapterPlan {
     std::optional<Failure> failure;
     Encoding encoding;
     HeadingRule::Kind rule = HeadingRule::Kind::Specified;
     std::vector<RuleScore> scores;  // every rule tried, when chosen automatically
-    std::vector<Chapter> chapters;  // the headings kept, in the book's order
+    std::string choice;             // why the rule was chosen, when automatically (UTF-8)
+    std::vector<Chapter> chapters;  // the first headings kept, in the book's order
+    std::int64_t chapterCount = 0;
     std::vector<RejectedLine> rejected;
-    std::vector<ChapterWarning> warnings;
     std::int64_t rejectedCount = 0;  // some may be left out of `rejected`
+    std::vector<ChapterWarning> warnings;
+    std::int64_t warningCount = 0;
     // The pieces: piece n holds the book's bytes [boundaries[n-1], boundaries[n]).
+    // A preview keeps the first KeptPieces of them.
     std::vector<std::int64_t> boundaries;
+    std::int64_t pieceCount = 0;
 };
 
 namespace platform {
@@ -100,7 +110,10 @@ ChapterPlan planChapters(const platform::OsFile& book, const ByteText& bookPath,
 ChapterPlan planSplit(const ByteText& bookPath, const SplitOptions& options,
                       std::optional<Encoding> told = std::nullopt);
 
-// How many rejected lines a preview keeps.
+// How much of each list a preview keeps.
 inline constexpr std::size_t KeptRejections = 200;
+inline constexpr std::size_t KeptChapters = 20'000;
+inline constexpr std::size_t KeptWarnings = 1'000;
+inline constexpr std::size_t KeptPieces = 20'000;
 
 }  // namespace juanzhi

@@ -65,6 +65,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "书的最后一个字的字节不全（文件可能被截断），在其后写入会损坏文字，未改动";
         case Reason::BadPattern:
             return "标题规则（正则表达式）有误，未分割";
+        case Reason::SlowPattern:
+            return "标题规则（正则表达式）太慢，在书中多行上回溯太多，已停止，未分割";
         case Reason::EncodingUncertain:
             return "编码不确定，未改动；请指明编码";
         case Reason::BreaksCharacters:

@@ -44,6 +44,7 @@ class Problem {
         EncodingUnclear,    // too short to tell its encoding, and odd as GBK
         CutAtEnd,           // the text ends inside a character, and a job would write after it
         BadPattern,         // the user's heading pattern does not compile
+        SlowPattern,        // the user's heading pattern backtracks without end on the book
         EncodingUncertain,  // the encoding found could as well be another: see `uncertain`
         BreaksCharacters,   // a change would split a character of the book or join two
         NotToldEncoding,    // the bytes rule out the encoding named: see `notTold`
@@ -80,6 +81,7 @@ class Problem {
     static const Problem EncodingUnclear;
     static const Problem CutAtEnd;
     static const Problem BadPattern;
+    static const Problem SlowPattern;
     static const Problem BreaksCharacters;
     static const Problem FirstLineIsText;
     static const Problem PieceExists;
@@ -164,6 +166,7 @@ inline constexpr Problem Problem::NotChinese{Reason::NotChinese};
 inline constexpr Problem Problem::EncodingUnclear{Reason::EncodingUnclear};
 inline constexpr Problem Problem::CutAtEnd{Reason::CutAtEnd};
 inline constexpr Problem Problem::BadPattern{Reason::BadPattern};
+inline constexpr Problem Problem::SlowPattern{Reason::SlowPattern};
 inline constexpr Problem Problem::BreaksCharacters{Reason::BreaksCharacters};
 inline constexpr Problem Problem::FirstLineIsText{Reason::FirstLineIsText};
 inline constexpr Problem Problem::PieceExists{Reason::PieceExists};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "books/chapter_number.h"
 #include "books/heading.h"
@@ -12,6 +13,8 @@
 #include "core/unicode.h"
 
 namespace juanzhi {
+
+enum class PatternMatch { No, Yes, GaveUp };
 
 // A compiled PCRE2 pattern with its own match data, for one thread.
 class Pattern {
@@ -44,20 +47,28 @@ class Pattern {
     }
 
     ~Pattern() {
+        pcre2_match_context_free(context_);
         pcre2_match_data_free(data_);
         pcre2_code_free(code_);
     }
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
 
-    // Whether the pattern matches `text`; `group` then holds the first
-    // group's text, if the pattern has one and it took part.
-    bool match(std::string_view text, std::string_view* group = nullptr) const {
+    // Whether the pattern matches `text`, or gave up on it (a pattern that
+    // backtracks without end, such as (a+)+$, on a line it almost fits);
+    // `group` then holds the first group's text, if the pattern has one
+    // and it took part.
+    PatternMatch test(std::string_view text, std::string_view* group = nullptr) const {
         const int found =
             pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                        PCRE2_NO_UTF_CHECK, data_, nullptr);  // judge() checked the UTF-8 once
+                        PCRE2_NO_UTF_CHECK, data_, context_);  // judge() checked the UTF-8 once
+        if (found == PCRE2_ERROR_NOMATCH) {
+            return PatternMatch::No;
+        }
         if (found < 0) {
-            return false;
+            // The match or depth limit, the JIT's stack or the heap limit:
+            // the line was not judged.
+            return PatternMatch::GaveUp;
         }
         if (group != nullptr) {
             *group = {};
@@ -66,26 +77,49 @@ class Pattern {
                 *group = text.substr(offsets[2], offsets[3] - offsets[2]);
             }
         }
-        return true;
+        return PatternMatch::Yes;
+    }
+    bool match(std::string_view text, std::string_view* group = nullptr) const {
+        return test(text, group) == PatternMatch::Yes;
     }
 
-    // The group name that says a heading is a volume's, when it matched.
-    bool matchedGroup(const char* name) const {
+    // The text of the group of that name in the last match of `text`, when
+    // the pattern has one and it took part.
+    std::optional<std::string_view> named(std::string_view text, const char* name) const {
         const int number =
             pcre2_substring_number_from_name(code_, reinterpret_cast<PCRE2_SPTR>(name));
         if (number < 0) {
-            return false;
+            return std::nullopt;
         }
         const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data_);
-        return offsets[2 * number] != PCRE2_UNSET;
+        const auto index = static_cast<std::size_t>(2 * number);
+        if (offsets[index] == PCRE2_UNSET) {
+            return std::nullopt;
+        }
+        return text.substr(offsets[index], offsets[index + 1] - offsets[index]);
     }
 
   private:
     explicit Pattern(pcre2_code* code)
-        : code_(code), data_(pcre2_match_data_create_from_pattern(code, nullptr)) {}
+        : code_(code),
+          data_(pcre2_match_data_create_from_pattern(code, nullptr)),
+          context_(pcre2_match_context_create(nullptr)) {
+        if (context_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        // A heading pattern needs a few hundred steps on a judged line
+        // (256 bytes at most); the library's own limit of ten million lets
+        // one line of a pattern that backtracks without end take seconds.
+        pcre2_set_match_limit(context_, MatchLimit);
+        pcre2_set_depth_limit(context_, DepthLimit);
+    }
+
+    static constexpr std::uint32_t MatchLimit = 100'000;
+    static constexpr std::uint32_t DepthLimit = 10'000;
 
     pcre2_code* code_;
     pcre2_match_data* data_;
+    pcre2_match_context* context_;
 };
 
 namespace {
@@ -97,8 +131,25 @@ using Kind = HeadingRule::Kind;
 #define NUMERAL \
     R"([0-9０-９零〇○一二两兩三四五六七八九十廿卅百千万萬壹贰貳叁參肆伍陆陸柒捌玖拾佰仟⼀⼆⼋⼗]+)"
 #define BLANKS R"([ \t\x{3000}]*)"
+// 正文 before the heading, as some sites put it: 正文 第一章, 【正文】第一章.
+#define BODY_PREFIX R"((?:[【\[［]?正文[】\]］]?[ \t\x{3000}:：]*)?)"
+// A volume named on the chapter's own line: 第一卷 风起 第一章, 卷一 第一章.
+#define VOLUME_PREFIX                                                                 \
+    "(?:(?:第" BLANKS "(?<pv>" NUMERAL ")" BLANKS "[卷部]|卷" BLANKS "(?<pw>" NUMERAL \
+    "))[^第]{0,24}?)?"
+#define CHAPTER_UNIT "[章节節回集篇话話]"
+// A volume's mark that a chapter's follows on the same line is part of
+// that chapter's heading.
+#define NOT_CHAPTER_AFTER "(?![^第]{0,24}?第" BLANKS NUMERAL BLANKS CHAPTER_UNIT ")"
+// The special headings, a blank allowed between their characters (楔 子).
+#define SPECIALS                                                                         \
+    "(?:楔" BLANKS "子|序" BLANKS "[章言幕]|引" BLANKS "[子言]|前" BLANKS "言|尾" BLANKS \
+    "[声聲]|[后後]" BLANKS "[记記]|[终終]" BLANKS "章|大" BLANKS "结" BLANKS             \
+    "局|完本感言|番" BLANKS "外|外" BLANKS "[传傳])"
 // 番外一, 番外12: a special heading may be numbered.
 #define SPECIAL_NUMBER R"([0-9０-９一二三四五六七八九十]*)"
+// What follows a heading's marks, which judge() reads as its title.
+#define REST "(?<rest>.*)$"
 
 struct RuleText {
     Kind kind;
@@ -112,17 +163,16 @@ struct RuleText {
 constexpr std::array<RuleText, 6> Rules{{
     {Kind::Specified, "specified", "第…章/节（默认）", "第十二章 出发", "", ""},
     {Kind::Chapters, "chapters", "章节回", "第一回　灵根育孕源流出　心性修持大道生",
-     OPEN "(?:第" BLANKS "(" NUMERAL ")" BLANKS "(?:(?<volume>[卷部])|[章节節回集篇话話])"
-          "|(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
-          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[ \\t\\x{3000}:：·、]))",
+     OPEN BODY_PREFIX "(?:" VOLUME_PREFIX "第" BLANKS "(?<n>" NUMERAL ")" BLANKS CHAPTER_UNIT
+                      "|第" BLANKS "(?<vn>" NUMERAL ")" BLANKS "[卷部]"
+                      "|" SPECIALS SPECIAL_NUMBER "(?=$|[ \\t\\x{3000}:：·、]))" REST,
      "第" BLANKS NUMERAL BLANKS "[章节節回集部篇话話卷]"},
     {Kind::Volumes, "volumes", "卷", "第一卷 潜龙",
-     OPEN "第" BLANKS "(" NUMERAL ")" BLANKS "(?<volume>[卷部])",
-     "第" BLANKS NUMERAL BLANKS "[卷部]"},
+     // A line that goes on to a chapter's mark is that chapter's.
+     OPEN BODY_PREFIX "第" BLANKS "(?<vn>" NUMERAL ")" BLANKS "[卷部]" NOT_CHAPTER_AFTER REST,
+     "第" BLANKS NUMERAL BLANKS "[卷部]" NOT_CHAPTER_AFTER},
     {Kind::Special, "special", "楔子、序章、尾声等", "楔子",
-     OPEN "(?:楔子|序章|序言|序幕|引子|引言|前言|尾声|尾聲|后记|後記|终章|終章|大结局|"
-          "完本感言|番外|外传|外傳)" SPECIAL_NUMBER "(?:$|[ \\t\\x{3000}:：·、])",
-     ""},
+     OPEN SPECIALS SPECIAL_NUMBER "(?=$|[ \\t\\x{3000}:：·、])" REST, ""},
     {Kind::English, "english", "Chapter N", "Chapter 12",
      OPEN "(?i:chapter)[ \\t\\x{3000}]+([0-9]+|[IVXLCDMivxlcdm]+)\\b", ""},
     {Kind::Numbered, "numbered", "编号行", "12、重逢",
@@ -209,8 +259,8 @@ std::size_t characters(std::string_view utf8) {
     return count;
 }
 
-// A heading may hold a comma ("第十章 风起，云涌"), but a longer line that
-// does is a sentence.
+// A title glued to its mark may hold a comma ("第十章风起，云涌"), but a
+// longer line that does is a sentence.
 constexpr std::size_t LongestCommaHeading = 20;
 
 // Whether a line ends as a sentence does.
@@ -221,6 +271,59 @@ bool endsAsSentence(std::string_view line) {
         }
     }
     return false;
+}
+
+// Whether a title set off from its mark ends as a statement does: a
+// title may ask or exclaim (第一章 你是谁？ 第二章 狂！太狂了！) or trail
+// off (……), but does not end in a full stop or a comma.
+bool endsAsStatement(std::string_view title) {
+    for (const std::string_view end : {"。", "；", "，", ";", ","}) {
+        if (title.ends_with(end)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+char32_t firstCharacter(std::string_view utf8) {
+    if (utf8.empty()) {
+        return 0;
+    }
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length && i < utf8.size(); ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    }
+    return c;
+}
+
+// What may set a title off from its mark: blanks, colons, dots, dashes,
+// and the brackets around the mark or the title.
+constexpr std::u32string_view TitleSeparators = U" \t\x3000:：·、.．-—_】]］〕)）」』(（【[《“\"";
+// Words that go on from a mark into a sentence, never into a title:
+// 第一章的结尾, 第二节课, 第三回合, 第一章里.
+constexpr std::u32string_view SentenceWords = U"的就是了也都还又才课合里过着便";
+
+// Why what follows a heading's marks makes the line a sentence, if it does.
+std::string_view sentenceAfterMarks(std::string_view rest, std::size_t lineCharacters) {
+    if (rest.empty()) {
+        return {};
+    }
+    const char32_t first = firstCharacter(rest);
+    if (TitleSeparators.find(first) != std::u32string_view::npos) {
+        return endsAsStatement(rest) ? "以句号等结尾，像句子" : "";
+    }
+    if (endsAsSentence(rest)) {
+        return "以句号等结尾，像句子";
+    }
+    if (SentenceWords.find(first) != std::u32string_view::npos) {
+        return "标记后紧接着正文，像句子";
+    }
+    if (lineCharacters > LongestCommaHeading && rest.find("，") != std::string_view::npos) {
+        return "句中有逗号又长，像句子";
+    }
+    return {};
 }
 
 constexpr std::u32string_view SpecialStarts = U"楔序引前尾后後终終大完番外";
@@ -252,7 +355,8 @@ LineStart lineStartOf(std::string_view utf8) {
 }
 
 bool mayStartHeading(char32_t c) {
-    return c < 0x80 || c == U'第' || SpecialStarts.find(c) != std::u32string_view::npos ||
+    return c < 0x80 || c == U'第' || c == U'正' || c == U'卷' ||
+           SpecialStarts.find(c) != std::u32string_view::npos ||
            NumeralStarts.find(c) != std::u32string_view::npos ||
            OpeningBrackets.find(c) != std::u32string_view::npos || c == U'\x3000';
 }
@@ -283,7 +387,10 @@ HeadingRule HeadingRule::make(Kind kind) {
     // The specified rule's own test is on bytes; its numbers are read as
     // the chapters rule reads them.
     if (kind == Kind::Specified) {
-        loose = Pattern::compile("第" BLANKS "(" NUMERAL ")" BLANKS "[章节]", error);
+        loose =
+            Pattern::compile("(?:第" BLANKS "(?<pv>" NUMERAL ")" BLANKS
+                             "[卷部][^第]{0,24}?)?第" BLANKS "(?<n>" NUMERAL ")" BLANKS "[章节]",
+                             error);
     } else if (!text.loose.empty()) {
         loose = Pattern::compile(text.loose, error);
     }
@@ -332,10 +439,11 @@ bool HeadingRule::mayBeHeading(const LineStart& start, bool nearMisses) const {
         case Kind::Specified:
             return start.holdsChapterStart;
         case Kind::Chapters:
+            // 正文 第一章 and 卷一 第一章 hold their 第 further on.
             return c == U'第' || SpecialStarts.find(c) != std::u32string_view::npos ||
-                   (nearMisses && start.holdsChapterStart);
+                   ((c == U'正' || c == U'卷' || nearMisses) && start.holdsChapterStart);
         case Kind::Volumes:
-            return c == U'第' || (nearMisses && start.holdsChapterStart);
+            return c == U'第' || ((c == U'正' || nearMisses) && start.holdsChapterStart);
         case Kind::Special:
             return SpecialStarts.find(c) != std::u32string_view::npos;
         case Kind::English:
@@ -348,6 +456,29 @@ bool HeadingRule::mayBeHeading(const LineStart& start, bool nearMisses) const {
     return true;
 }
 
+namespace {
+
+// The number a heading writes, or that it writes one that cannot be read.
+void readNumber(std::optional<std::string_view> written, HeadingVerdict& verdict) {
+    if (written && !written->empty()) {
+        verdict.number = chapterNumber(*written);
+        verdict.unreadableNumber = !verdict.number;
+    }
+}
+
+// The volume a chapter's line names first, by either of its forms.
+void readVolume(const Pattern& pattern, std::string_view line, HeadingVerdict& verdict) {
+    auto written = pattern.named(line, "pv");
+    if (!written) {
+        written = pattern.named(line, "pw");
+    }
+    if (written) {
+        verdict.volume = chapterNumber(*written);
+    }
+}
+
+}  // namespace
+
 HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gbkLine) const {
     HeadingVerdict verdict;
     // Bytes that are no UTF-8 are no heading; the patterns then need not
@@ -359,14 +490,20 @@ HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gb
     if (kind_ == Kind::Specified) {
         if (isChapterHeading(gbkLine)) {
             verdict.kind = HeadingVerdict::Kind::Heading;
-            if (loose_->match(utf8Line, &group)) {
-                verdict.number = chapterNumber(group);
+            if (loose_->match(utf8Line)) {
+                readNumber(loose_->named(utf8Line, "n"), verdict);
+                readVolume(*loose_, utf8Line, verdict);
             }
         }
         return verdict;
     }
     const std::string_view line = trimmed(utf8Line);
-    if (!pattern_->match(line, &group)) {
+    const PatternMatch matched = pattern_->test(line, &group);
+    if (matched == PatternMatch::GaveUp) {
+        verdict.gaveUp = true;
+        return verdict;
+    }
+    if (matched == PatternMatch::No) {
         if (loose_ && characters(line) <= 4 * MaxHeadingCharacters && loose_->match(line)) {
             verdict.kind = HeadingVerdict::Kind::Rejected;
             verdict.reason = "标记不在行首，像正文";
@@ -374,26 +511,40 @@ HeadingVerdict HeadingRule::judge(std::string_view utf8Line, std::string_view gb
         return verdict;
     }
     verdict.kind = HeadingVerdict::Kind::Heading;
-    if (kind_ == Kind::English) {
+    // The built-in Chinese rules name their parts; the others number by
+    // their first group.
+    const std::optional<std::string_view> rest = pattern_->named(line, "rest");
+    if (rest) {
+        if (const auto volume = pattern_->named(line, "vn")) {
+            verdict.level = HeadingLevel::Volume;
+            readNumber(volume, verdict);
+        } else {
+            readNumber(pattern_->named(line, "n"), verdict);
+            readVolume(*pattern_, line, verdict);
+        }
+    } else if (kind_ == Kind::English) {
         verdict.number = group.find_first_not_of("0123456789") == std::string_view::npos
                              ? chapterNumber(group)
                              : romanNumber(group);
+    } else if (kind_ == Kind::Numbered) {
+        readNumber(group, verdict);
     } else if (!group.empty()) {
         verdict.number = chapterNumber(group);
     }
-    if (pattern_->matchedGroup("volume")) {
-        verdict.level = HeadingLevel::Volume;
-    }
-    if (characters(line) > MaxHeadingCharacters) {
-        verdict.kind = HeadingVerdict::Kind::Rejected;
-        verdict.reason = "太长，像正文";
+    const std::size_t length = characters(line);
+    std::string_view sentence;
+    if (length > MaxHeadingCharacters) {
+        sentence = "太长，像正文";
+    } else if (rest) {
+        sentence = sentenceAfterMarks(*rest, length);
     } else if (endsAsSentence(line)) {
+        sentence = "以句号等结尾，像句子";
+    } else if (length > LongestCommaHeading && line.find("，") != std::string_view::npos) {
+        sentence = "句中有逗号又长，像句子";
+    }
+    if (!sentence.empty()) {
         verdict.kind = HeadingVerdict::Kind::Rejected;
-        verdict.reason = "以句号等结尾，像句子";
-    } else if (characters(line) > LongestCommaHeading &&
-               line.find("，") != std::string_view::npos) {
-        verdict.kind = HeadingVerdict::Kind::Rejected;
-        verdict.reason = "句中有逗号又长，像句子";
+        verdict.reason = sentence;
     }
     return verdict;
 }

@@ -18,7 +18,15 @@ struct HeadingVerdict {
     Kind kind = Kind::NotHeading;
     HeadingLevel level = HeadingLevel::Chapter;
     std::optional<std::int64_t> number;  // the chapter's number, when it has one
-    std::string_view reason;             // why a line that looked like one is not (UTF-8)
+    // A number written where one belongs that cannot be read (第三五十六章):
+    // a typo the reader should see.
+    bool unreadableNumber = false;
+    // The volume a chapter's line names before its own mark
+    // (第一卷 风起 第一章 开端): the level above, not the chapter's number.
+    std::optional<std::int64_t> volume;
+    std::string_view reason;  // why a line that looked like one is not (UTF-8)
+    // The user's pattern gave up on the line (too many steps): not judged.
+    bool gaveUp = false;
 };
 
 // A line longer than this (in characters) is body text, never a heading,

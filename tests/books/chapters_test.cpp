@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "books/chapter_number.h"
@@ -51,6 +52,8 @@ struct RuleCase {
     Verdict verdict;
     std::optional<std::int64_t> number = std::nullopt;
     HeadingLevel level = HeadingLevel::Chapter;
+    std::optional<std::int64_t> volume = std::nullopt;
+    bool unreadable = false;
 };
 
 TEST(HeadingRules, TellHeadingsFromSentencesThatHoldTheirMarks) {
@@ -78,6 +81,35 @@ TEST(HeadingRules, TellHeadingsFromSentencesThatHoldTheirMarks) {
          "第一章 这是一个很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长的标题吗",
          Verdict::Rejected, 1},
         {Kind::Chapters, "他是第一个到的", Verdict::NotHeading},
+        // Titles that ask, exclaim, trail off or run long, set off from
+        // their marks as web novels write them.
+        {Kind::Chapters, "第一章 你是谁？", Verdict::Heading, 1},
+        {Kind::Chapters, "第二章 狂！太狂了！", Verdict::Heading, 2},
+        {Kind::Chapters, "第三百章：原来如此……", Verdict::Heading, 300},
+        {Kind::Chapters, "第八十八章 你以为你是谁，敢这样跟我说话？", Verdict::Heading, 88},
+        {Kind::Chapters, "第十五章 他来了，带着一把剑和一壶酒，还有一匹老马", Verdict::Heading, 15},
+        {Kind::Chapters, "第九章 他来了，又走了。", Verdict::Rejected, 9},
+        // Words that carry the marks on into a sentence.
+        {Kind::Chapters, "第一章的最后", Verdict::Rejected, 1},
+        {Kind::Chapters, "第二节课上完了", Verdict::Rejected, 2},
+        {Kind::Chapters, "第三回合", Verdict::Rejected, 3},
+        {Kind::Chapters, "第二乐章", Verdict::NotHeading},
+        {Kind::Chapters, "排名第一，又有星辰勋章", Verdict::NotHeading},
+        // What sites and books put before the mark.
+        {Kind::Chapters, "正文 第一百零八章 重逢", Verdict::Heading, 108},
+        {Kind::Chapters, "【正文】第3章 入山", Verdict::Heading, 3},
+        {Kind::Chapters, "第一卷 风起 第一章 开端", Verdict::Heading, 1, HeadingLevel::Chapter, 1},
+        {Kind::Chapters, "第十三卷　龙战于野　第五百零一章　归来", Verdict::Heading, 501,
+         HeadingLevel::Chapter, 13},
+        {Kind::Chapters, "卷二 北上 第二十章 渡河", Verdict::Heading, 20, HeadingLevel::Chapter, 2},
+        {Kind::Chapters, "楔 子", Verdict::Heading},
+        {Kind::Chapters, "尾　声", Verdict::Heading},
+        // A typo in the number: a heading all the same, its number unread.
+        {Kind::Chapters, "第三五十六章 错字", Verdict::Heading, std::nullopt, HeadingLevel::Chapter,
+         std::nullopt, true},
+        {Kind::Volumes, "第一卷 风起 第一章 开端", Verdict::NotHeading},
+        {Kind::Specified, "第一卷 风起 第一章 开端", Verdict::Heading, 1, HeadingLevel::Chapter, 1},
+        {Kind::Specified, "第二乐章", Verdict::Heading},
         {Kind::Volumes, "第一卷 潜龙", Verdict::Heading, 1, HeadingLevel::Volume},
         {Kind::Volumes, "第一章 出发", Verdict::NotHeading},
         {Kind::Special, "尾声", Verdict::Heading},
@@ -103,6 +135,8 @@ TEST(HeadingRules, TellHeadingsFromSentencesThatHoldTheirMarks) {
         if (c.verdict != Verdict::NotHeading) {
             EXPECT_EQ(verdict.number, c.number) << rule.name() << ": " << c.line;
             EXPECT_EQ(verdict.level, c.level) << rule.name() << ": " << c.line;
+            EXPECT_EQ(verdict.volume, c.volume) << rule.name() << ": " << c.line;
+            EXPECT_EQ(verdict.unreadableNumber, c.unreadable) << rule.name() << ": " << c.line;
         }
         if (c.verdict == Verdict::Rejected) {
             EXPECT_FALSE(verdict.reason.empty()) << c.line;
@@ -197,6 +231,137 @@ TEST_F(Chapters, AutomaticChoiceLeavesOutSentencesThatHoldTheMarks) {
     ASSERT_EQ(chosen.rejected.size(), 1u);
     EXPECT_EQ(chosen.rejected[0].line, 4);
     EXPECT_EQ(chosen.rejected[0].reason, "以句号等结尾，像句子");
+}
+
+// Books as real novels write their headings, and the rule the automatic
+// choice must keep for each: the one that takes every heading and no body
+// line.
+TEST_F(Chapters, AutomaticChoiceKeepsTheRuleThatTakesEveryHeadingAndNoBodyLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // each line a heading unless it starts with "!"
+        Kind rule;
+    };
+    const Case cases[] = {
+        {"headings gathered from many books: no running sequence",
+         {"第十二回　雪夜", "第三回　入山", "第七章 别离", "第一百回 归来", "第五节 论剑",
+          "第八十八章 你是谁？", "第二回 下山", "第四十回 再会"},
+         Kind::Chapters},
+        {"a prologue and an epilogue beside numbered chapters",
+         {"楔子", "第1章 出发", "第2章 入山", "第3章 下山", "尾 声"},
+         Kind::Chapters},
+        {"body lines that hold the specified rule's marks",
+         {"第1章 出发", "第2章 入山", "!第二节课", "第3章 下山", "!第一道奏章", "第4章 归来"},
+         Kind::Chapters},
+        {"a volume named on each chapter's line",
+         {"第一卷 风起 第一章 开端", "第一卷 风起 第二章 少年", "第二卷 云涌 第一章 出山",
+          "第二卷 云涌 第二章 论剑"},
+         Kind::Chapters},
+        {"titles that ask, exclaim and trail off",
+         {"第1章 你是谁？", "第2章 狂！太狂了！", "第3章 原来如此……", "第4章 走吧"},
+         Kind::Chapters},
+        {"正文 before every heading",
+         {"正文 第一章 开端", "正文 第二章 少年", "正文 第三章 出山"},
+         Kind::Chapters},
+        {"English chapters", {"Chapter 1", "Chapter 2", "Chapter 3"}, Kind::English},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        std::vector<std::int64_t> headingLines;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const bool body = c.lines[i].starts_with("!");
+            lines.push_back(body ? c.lines[i].substr(1) : c.lines[i]);
+            if (!body) {
+                headingLines.push_back(static_cast<std::int64_t>(2 + 2 * i));
+            }
+        }
+        SplitOptions automatic;
+        automatic.automatic = true;
+        const ChapterPlan chosen = plan(book(lines), automatic);
+        ASSERT_FALSE(chosen.failure) << c.what;
+        EXPECT_EQ(chosen.rule, c.rule) << c.what << "\n" << chosen.choice;
+        EXPECT_EQ(this->lines(chosen), headingLines) << c.what << "\n" << chosen.choice;
+        // The reason names the rule kept, in words.
+        const std::string label(HeadingRule::make(c.rule).label());
+        EXPECT_NE(chosen.choice.find("“" + label + "”"), std::string::npos) << chosen.choice;
+    }
+}
+
+TEST_F(Chapters, TheSpecifiedRuleStaysAsItIsButItsPreviewFlagsBodyLines) {
+    const std::string text = book(
+        {"第1章 出发", "第二节课", "第2章 入山", "第一道奏章", "第3章 " + std::string(300, 'y')});
+    const ChapterPlan found = plan(text, SplitOptions{});
+    // Every line the specified rule takes is cut at, as ever.
+    EXPECT_EQ(lines(found), (std::vector<std::int64_t>{2, 4, 6, 8, 10}));
+    std::vector<std::string> warnings;
+    for (const ChapterWarning& warning : found.warnings) {
+        warnings.push_back(warning.text);
+    }
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "可能是正文（标记后紧接着正文，像句子）：第二节课"),
+              warnings.end());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "可能是正文（不像章节标题）：第一道奏章"),
+              warnings.end());
+    // A line too long for any other rule to judge is still shown.
+    EXPECT_TRUE(found.chapters[4].heading.starts_with("第3章 yyy")) << found.chapters[4].heading;
+}
+
+TEST_F(Chapters, TheSequenceFollowsVolumesOnChapterLinesAndTellsANumberThatCannotBeRead) {
+    SplitOptions options;
+    options.rule = Kind::Chapters;
+    const ChapterPlan volumes = plan(book({"第一卷 风起 第一章 开端", "第一卷 风起 第二章 少年",
+                                           "第二卷 云涌 第一章 出山", "第二卷 云涌 第二章 论剑"}),
+                                     options);
+    ASSERT_EQ(volumes.chapterCount, 4);
+    EXPECT_EQ(volumes.chapters[2].number, 1);
+    EXPECT_EQ(volumes.chapters[2].volume, 2);
+    EXPECT_EQ(volumes.warningCount, 0) << volumes.warnings.front().text;
+
+    // A typo in one number is named on its own line; the chapter after it
+    // follows on.
+    const ChapterPlan typo =
+        plan(book({"第355章 甲", "第三五十六章 乙", "第357章 丙", "第359章 丁"}), options);
+    std::vector<std::pair<std::int64_t, std::string>> warnings;
+    for (const ChapterWarning& warning : typo.warnings) {
+        warnings.emplace_back(warning.line, warning.text);
+    }
+    const std::vector<std::pair<std::int64_t, std::string>> expected{
+        {4, "第 355 章之后的编号读不出：第三五十六章 乙"},
+        {8, "第 357 章之后是第 359 章：第359章 丁"},
+    };
+    EXPECT_EQ(warnings, expected);
+}
+
+// A book of more headings than a preview lists: the counts are whole, the
+// lists bounded, and the split still cuts at every heading.
+TEST_F(Chapters, APreviewListsABoundedPartAndCountsTheRest) {
+    const std::size_t count = KeptChapters + 500;
+    std::string text = "《雪中行》\r\n";
+    for (std::size_t n = 1; n <= count; ++n) {
+        text += "第" + std::to_string(n) + "章\r\n" + std::string(60, 'x') + "\r\n";
+    }
+    const ByteText path = folder.book("book.txt", text);
+    SplitOptions options;
+    options.automatic = true;
+    const ChapterPlan preview = planSplit(path, options);
+    ASSERT_FALSE(preview.failure);
+    EXPECT_EQ(preview.chapterCount, static_cast<std::int64_t>(count));
+    EXPECT_EQ(preview.chapters.size(), KeptChapters);
+    EXPECT_EQ(preview.pieceCount, static_cast<std::int64_t>(count));
+    EXPECT_EQ(preview.boundaries.size(), KeptPieces + 1);
+
+    options.grouping = SplitOptions::Grouping::Chapters;
+    options.groupSize = 7'000;
+    TempFolder out;
+    const SplitResult result =
+        splitBook(path, gbk("书"), Numbering::Suffix, out.codePagePath(""), std::nullopt, options);
+    ASSERT_TRUE(result.failures.empty());
+    EXPECT_EQ(result.pieceCount, 3);
+    std::string joined;
+    for (std::int64_t n = 1; n <= result.pieceCount; ++n) {
+        joined += readAll(result.piece(n));
+    }
+    EXPECT_EQ(joined, text);
 }
 
 TEST_F(Chapters, TheSequenceCheckNamesGapsRepeatsAndNumbersGoingBack) {
@@ -367,6 +532,42 @@ TEST_F(Chapters, ABadPatternIsTheSplitsFailureAndWritesNothing) {
     const SplitResult result =
         splitBook(path, gbk("书"), Numbering::Suffix, out.codePagePath(""), std::nullopt, options);
     EXPECT_EQ(result.failures, (std::vector<Failure>{{path, Problem::BadPattern}}));
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+TEST_F(Chapters, APatternThatBacktracksWithoutEndIsNamedAndStopped) {
+    // Each of these lines almost fits (a+)+$: without a limit, one takes
+    // seconds, and a limit reached quietly reads as "no heading".
+    const std::string almost = std::string(40, 'a') + "!";
+    SplitOptions options;
+    options.rule = Kind::Custom;
+    options.pattern = "^(?:(?:a+)+$|(第.章))";
+
+    // A few such lines: the rest of the book is judged, and each is named.
+    const ChapterPlan few = plan(book({"第一章", almost, "第二章", almost, "第三章"}), options);
+    ASSERT_FALSE(few.failure);
+    EXPECT_EQ(few.chapterCount, 3);
+    ASSERT_EQ(few.warningCount, 2);
+    EXPECT_EQ(few.warnings[0].line, 4);
+    EXPECT_NE(few.warnings[0].text.find(options.pattern), std::string::npos);
+    EXPECT_NE(few.warnings[0].text.find(almost), std::string::npos);
+
+    // A book full of them: stopped with an error that says why, and no
+    // piece written.
+    std::vector<std::string> lines(4000, almost);
+    lines.front() = "第一章";
+    const ChapterPlan many = plan(book(lines), options);
+    ASSERT_TRUE(many.failure);
+    EXPECT_EQ(many.failure->problem, Problem::SlowPattern);
+    ASSERT_EQ(many.warnings.size(), 1u);
+    EXPECT_NE(many.warnings[0].text.find(options.pattern), std::string::npos);
+    EXPECT_NE(many.warnings[0].text.find("太慢"), std::string::npos);
+    TempFolder out;
+    const SplitResult result =
+        splitBook(folder.book("slow.txt", gbkBytes(book(lines))), gbk("书"), Numbering::Suffix,
+                  out.codePagePath(""), std::nullopt, options);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].problem, Problem::SlowPattern);
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 

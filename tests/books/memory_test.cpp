@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "books/chapters.h"
 #include "books/insert.h"
 #include "books/merge.h"
 #include "books/rename.h"
@@ -80,6 +81,37 @@ TEST_F(BoundedMemory, ALongLineIsNeverHeldWhole) {
     EXPECT_LT(memoryGrowthMiB([&] {
                   return replaceInBooks({line}, gbk("b"), gbk("c")).failures.empty() &&
                          insertIntoBooks({line}, {true, true}, gbk("完")).empty();
+              }),
+              AllowedGrowthMiB);
+}
+
+// A book of nothing but short heading lines: millions of chapters, which
+// neither a preview nor a split keeps one by one.
+TEST_F(BoundedMemory, DenseHeadingsAreCountedNotHeldOneByOne) {
+    std::string text;
+    for (int n = 1; text.size() < (std::size_t{12} << 20); ++n) {
+        text += gbk("第" + std::to_string(n) + "章").bytes();
+        text += "\r\n";
+    }
+    folder.write("dense.txt", text);
+    const ByteText dense = folder.codePagePath("dense.txt");
+    std::filesystem::create_directory(folder.file("pieces"));
+    EXPECT_LT(memoryGrowthMiB([&] {
+                  SplitOptions options;
+                  options.automatic = true;
+                  const ChapterPlan plan = planSplit(dense, options);
+                  return !plan.failure && plan.chapterCount > 1'000'000;
+              }),
+              AllowedGrowthMiB);
+    EXPECT_LT(memoryGrowthMiB([&] {
+                  SplitOptions options;
+                  options.automatic = true;
+                  options.grouping = SplitOptions::Grouping::Chapters;
+                  options.groupSize = 400'000;
+                  const auto result =
+                      splitBook(dense, gbk("卷"), Numbering::Suffix, folder.codePagePath("pieces"),
+                                std::nullopt, options);
+                  return result.failures.empty() && result.pieceCount >= 3;
               }),
               AllowedGrowthMiB);
 }
