@@ -109,11 +109,12 @@ struct Request {
     std::optional<std::string> name;
     std::string folder;
     bool prefix = false;
-    std::string rule;
+    std::optional<std::string> rule;
     std::optional<std::string> pattern;
     bool list = false;
-    std::optional<std::int64_t> chapters;
-    std::optional<std::int64_t> kilobytes;
+    // Read here rather than by the parser, which takes "0x10" and "" too.
+    std::optional<std::string> chapters;
+    std::optional<std::string> kilobytes;
     bool pad = false;
     bool overwrite = false;
     bool removeOld = false;
@@ -233,6 +234,19 @@ class Converter {
 int usageError(const Console& console, std::string_view message) {
     console.err << ProgramName << ": " << message << '\n' << SeeHelp << '\n';
     return UsageError;
+}
+
+// A count of chapters or kilobytes: decimal digits only, from 1 up to a
+// billion (a piece of a terabyte).
+constexpr std::int64_t LargestCount = 1'000'000'000;
+
+std::optional<std::int64_t> countOf(std::string_view text) {
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::int64_t value = std::stoll(std::string(text));
+    return value >= 1 && value <= LargestCount ? std::optional(value) : std::nullopt;
 }
 
 }  // namespace
@@ -414,15 +428,20 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         }
         const Numbering numbering = request.prefix ? Numbering::Prefix : Numbering::Suffix;
         SplitOptions options;
-        if (request.pattern && !request.rule.empty()) {
+        if (request.pattern && request.rule) {
             return usageError(console, "--rule 和 --pattern 只能用一个");
         }
         if (request.chapters && request.kilobytes) {
             return usageError(console, "--chapters 和 --size 只能用一个");
         }
-        if ((request.chapters && *request.chapters <= 0) ||
-            (request.kilobytes && *request.kilobytes <= 0)) {
-            return usageError(console, "--chapters 和 --size 要大于 0");
+        std::optional<std::int64_t> groupSize;
+        for (const auto& [option, value] :
+             {std::pair{"--chapters", &request.chapters}, {"--size", &request.kilobytes}}) {
+            if (*value && !(groupSize = countOf(**value))) {
+                return usageError(console, std::string(option) + " 要是 1 到 " +
+                                               std::to_string(LargestCount) + " 之间的整数，不是“" +
+                                               **value + "”");
+            }
         }
         if (request.pattern) {
             std::string error;
@@ -433,21 +452,19 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
             options.pattern = *request.pattern;
         } else if (request.rule == "auto") {
             options.automatic = true;
-        } else if (!request.rule.empty()) {
-            const auto kind = HeadingRule::named(request.rule);
+        } else if (request.rule) {
+            const auto kind = HeadingRule::named(*request.rule);
             if (!kind) {
-                return usageError(console, "没有这种规则：" + request.rule +
+                return usageError(console, "没有这种规则：“" + *request.rule + "”" +
                                                "（可用的有 specified、chapters、volumes、special、"
                                                "english、numbered、auto）");
             }
             options.rule = *kind;
         }
-        if (request.chapters) {
-            options.grouping = SplitOptions::Grouping::Chapters;
-            options.groupSize = *request.chapters;
-        } else if (request.kilobytes) {
-            options.grouping = SplitOptions::Grouping::Kilobytes;
-            options.groupSize = *request.kilobytes;
+        if (groupSize) {
+            options.grouping = request.chapters ? SplitOptions::Grouping::Chapters
+                                                : SplitOptions::Grouping::Kilobytes;
+            options.groupSize = *groupSize;
         }
         options.padNumbers = request.pad;
         return splitCommand(books->front(), name, numbering, *folder, from, console, options,

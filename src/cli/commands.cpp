@@ -236,21 +236,30 @@ std::string padded(std::string text, std::size_t width) {
     return columns < width ? std::string(width - columns, ' ') + text : text;
 }
 
+// How many more there are than a preview lists.
+void printMore(std::int64_t all, std::size_t listed, std::string_view unit, std::ostream& out) {
+    if (all > static_cast<std::int64_t>(listed)) {
+        out << "  ……另有 " << all - static_cast<std::int64_t>(listed) << " " << unit << "\n";
+    }
+}
+
 // The chapters the split would find, the lines it would not take, what to
 // look at, and the pieces it would write; nothing is written.
 void printPlan(const ChapterPlan& plan, const std::function<ByteText(std::int64_t)>& piece,
                std::ostream& out) {
     out << "规则：" << ruleLabel(plan.rule);
     if (!plan.scores.empty()) {
-        out << "（自动选出；";
+        out << "（自动选出）\n" << plan.choice << "\n各规则：";
         for (std::size_t i = 0; i < plan.scores.size(); ++i) {
             const RuleScore& score = plan.scores[i];
             out << (i == 0 ? "" : "，") << ruleLabel(score.rule) << " " << score.headings
                 << " 处、顺 " << score.inSequence << "、乱 " << score.outOfSequence;
+            if (score.doubtful > 0) {
+                out << "、像正文 " << score.doubtful;
+            }
         }
-        out << "）";
     }
-    out << "\n\n章节 " << plan.chapters.size() << " 个：\n";
+    out << "\n\n章节 " << plan.chapterCount << " 个：\n";
     out << "    编号    行号      大小  标题\n";
     for (const Chapter& chapter : plan.chapters) {
         out << padded(chapter.number ? std::to_string(*chapter.number) : "-", 8)
@@ -258,30 +267,28 @@ void printPlan(const ChapterPlan& plan, const std::function<ByteText(std::int64_
             << (chapter.level == HeadingLevel::Volume ? "【卷】" : "") << escaped(chapter.heading)
             << "\n";
     }
+    printMore(plan.chapterCount, plan.chapters.size(), "个章节", out);
     if (plan.rejectedCount > 0) {
         out << "\n像标题而未取的行 " << plan.rejectedCount << " 行：\n";
         for (const RejectedLine& line : plan.rejected) {
             out << "  第 " << line.line << " 行：" << escaped(line.text) << "（" << line.reason
                 << "）\n";
         }
-        if (plan.rejectedCount > static_cast<std::int64_t>(plan.rejected.size())) {
-            out << "  ……另有 "
-                << plan.rejectedCount - static_cast<std::int64_t>(plan.rejected.size()) << " 行\n";
-        }
+        printMore(plan.rejectedCount, plan.rejected.size(), "行", out);
     }
-    if (!plan.warnings.empty()) {
-        out << "\n请留意 " << plan.warnings.size() << " 处：\n";
+    if (plan.warningCount > 0) {
+        out << "\n请留意 " << plan.warningCount << " 处：\n";
         for (const ChapterWarning& warning : plan.warnings) {
             out << "  第 " << warning.line << " 行：" << escaped(warning.text) << "\n";
         }
+        printMore(plan.warningCount, plan.warnings.size(), "处", out);
     }
-    const auto pieces = static_cast<std::int64_t>(plan.boundaries.size()) - 1;
-    out << "\n将写出 " << pieces << " 个文件：\n";
-    for (std::int64_t n = 1; n <= pieces; ++n) {
-        const auto index = static_cast<std::size_t>(n);
-        out << "  " << shown(piece(n)) << "  "
-            << sizeText(plan.boundaries[index] - plan.boundaries[index - 1]) << "\n";
+    out << "\n将写出 " << plan.pieceCount << " 个文件：\n";
+    for (std::size_t n = 1; n < plan.boundaries.size(); ++n) {
+        out << "  " << shown(piece(static_cast<std::int64_t>(n))) << "  "
+            << sizeText(plan.boundaries[n] - plan.boundaries[n - 1]) << "\n";
     }
+    printMore(plan.pieceCount, plan.boundaries.size() - 1, "个文件", out);
 }
 
 }  // namespace
@@ -295,11 +302,16 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         pieceName = *name;
     } else {
         const BookTitle title = readBookTitle(book, from);
-        if (title.problem) {
+        if (title.problem == Problem::NoTitle || title.problem == Problem::FirstLineIsText) {
+            // The pieces still need a name; the book's own says what they are.
+            pieceName = bookNameOf(book);
+            console.out << "第一行没有书名，文件按书的文件名命名：" << shown(pieceName) << "\n";
+        } else if (title.problem) {
             report.failed({book, *title.problem});
             return report.exitCode();
+        } else {
+            pieceName = title.name;
         }
-        pieceName = title.name;
     }
     if (list) {
         const ChapterPlan plan = planSplit(book, options, from);
@@ -317,7 +329,7 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
             report.failed({book, Problem::BadName});
             return report.exitCode();
         }
-        const auto pieces = static_cast<std::int64_t>(plan.boundaries.size()) - 1;
+        const std::int64_t pieces = plan.pieceCount;
         const int width = options.padNumbers ? paddedWidth(pieces) : 0;
         const auto piece = [&](std::int64_t n) {
             return piecePath(folder, mended, n, numbering, width);

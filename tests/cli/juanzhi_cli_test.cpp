@@ -229,10 +229,24 @@ TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::string>{"1_夜.txt", "2_夜.txt", "book.txt", "卷"}));
 
-    folder.write("untitled.txt", "\r\n");
-    const ProgramRun untitled = runCli(folder, {"split", "untitled.txt"});
-    EXPECT_EQ(untitled.exitCode, 1);
-    EXPECT_EQ(untitled.err, "untitled.txt: 第一行中找不到书名\n");
+    // A book whose first line names nothing names its pieces by its file
+    // name, and says so.
+    const std::string body = "\r\n" + std::string(80, 'x') + "\r\n";
+    folder.write("无题.TXT", gbkBytes("\r\n" + body + "第一章" + body));
+    const ProgramRun untitled = runCli(folder, {"split", "无题.TXT"});
+    EXPECT_EQ(untitled.exitCode, 0) << untitled.err;
+    EXPECT_EQ(untitled.out,
+              "第一行没有书名，文件按书的文件名命名：无题\n无题.TXT → 2 个文件: "
+              "无题_1.txt … 无题_2.txt\n");
+    folder.write("prose.txt", gbkBytes("　　天色已晚，少年入山。" + body + "第一章" + body));
+    const ProgramRun prose = runCli(folder, {"split", "--list", "prose.txt"});
+    EXPECT_EQ(prose.exitCode, 0) << prose.err;
+    EXPECT_TRUE(prose.out.starts_with("第一行没有书名，文件按书的文件名命名：prose\n"))
+        << prose.out;
+    EXPECT_NE(prose.out.find("prose_2.txt"), std::string::npos) << prose.out;
+    for (const char* piece : {"无题_1.txt", "无题_2.txt"}) {
+        std::filesystem::remove(folder.file(piece));
+    }
 
     // Again over the same pieces: refused, each named, unless --overwrite;
     // a piece of an earlier split that this one does not replace is named,
@@ -272,7 +286,8 @@ TEST(JuanzhiCli, PreviewsASplitAndCutsByTheRuleChosen) {
     const ProgramRun list = runCli(folder, {"split", "--list", "--rule", "auto", "book.txt"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     for (const std::string expected :
-         {"规则：章节回（自动选出", "第 5 行：第一回就写得很好，我很喜欢。（以句号等结尾，像句子）",
+         {"规则：章节回（自动选出", "选了“章节回”",
+          "第 5 行：第一回就写得很好，我很喜欢。（以句号等结尾，像句子）",
           "第 11 行：第 2 章之后是第 4 章：第四回 下山", "将写出 3 个文件：", "雪中行_3.txt"}) {
         EXPECT_NE(list.out.find(expected), std::string::npos) << expected << "\n" << list.out;
     }
@@ -304,9 +319,20 @@ TEST(JuanzhiCli, PreviewsASplitAndCutsByTheRuleChosen) {
          {std::vector<std::string>{"split", "--pattern", "(第", "book.txt"},
           {"split", "--rule", "chapter", "book.txt"},
           {"split", "--chapters", "2", "--size", "10", "book.txt"},
-          {"split", "--chapters", "0", "book.txt"}}) {
-        EXPECT_EQ(runCli(folder, wrong).exitCode, 2) << wrong[1];
+          {"split", "--chapters", "0", "book.txt"},
+          {"split", "--chapters", "", "book.txt"},
+          {"split", "--chapters", "-3", "book.txt"},
+          {"split", "--chapters", "0x10", "book.txt"},
+          {"split", "--chapters", "99999999999999999999", "book.txt"},
+          {"split", "--size", "1e3", "book.txt"},
+          {"split", "--size", "", "book.txt"},
+          {"split", "--rule", "", "book.txt"}}) {
+        const ProgramRun run = runCli(folder, wrong);
+        EXPECT_EQ(run.exitCode, 2) << wrong[1] << " " << wrong[2];
+        EXPECT_FALSE(run.err.empty()) << wrong[1] << " " << wrong[2];
     }
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{"book.txt", "雪中行_1.txt", "雪中行_2.txt"}));
 }
 
 TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
