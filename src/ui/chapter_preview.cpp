@@ -45,6 +45,10 @@ QStringList notesOf(const ChapterPlan& plan) {
     for (const ChapterWarning& warning : plan.warnings) {
         notes << QStringLiteral("第 %1 行：%2").arg(warning.line).arg(fromUtf8(warning.text));
     }
+    if (plan.warningCount > static_cast<std::int64_t>(plan.warnings.size())) {
+        notes << QStringLiteral("……另有 %1 处要留意")
+                     .arg(plan.warningCount - static_cast<std::int64_t>(plan.warnings.size()));
+    }
     for (const RejectedLine& line : plan.rejected) {
         notes << QStringLiteral("第 %1 行不算标题（%2）：%3")
                      .arg(line.line)
@@ -61,12 +65,14 @@ QStringList notesOf(const ChapterPlan& plan) {
 
 ChapterPreview::ChapterPreview(const ByteText& book, std::optional<Encoding> told,
                                const ByteText& folder, const ByteText& pieceName,
-                               Numbering numbering, const SplitOptions& options, QWidget* parent)
+                               Numbering numbering, const SplitOptions& options, QWidget* parent,
+                               const QString& nameNote)
     : QDialog(parent),
       book_(book),
       told_(told),
       folder_(folder),
       pieceName_(pieceName),
+      nameNote_(nameNote),
       numbering_(numbering) {
     setObjectName(QStringLiteral("章节预览"));
     setWindowTitle(QStringLiteral("章节预览 - %1").arg(shownText(fileNameOf(book))));
@@ -194,7 +200,8 @@ void ChapterPreview::showPlan() {
     groupSize_->setEnabled(grouping_->currentIndex() != 0);
     const SplitOptions chosen = options();
     plan_ = planSplit(book_, chosen, told_);
-    accept_->setEnabled(!plan_.failure || plan_.failure->problem != Problem::BadPattern);
+    accept_->setEnabled(!plan_.failure || (plan_.failure->problem != Problem::BadPattern &&
+                                           plan_.failure->problem != Problem::SlowPattern));
 
     chapters_->setRowCount(0);
     QStringList notes;
@@ -207,30 +214,36 @@ void ChapterPreview::showPlan() {
         notes_->clear();
         return;
     }
-    const auto pieces = static_cast<std::int64_t>(plan_.boundaries.size()) - 1;
+    const std::int64_t pieces = plan_.pieceCount;
     const int width = chosen.padNumbers ? paddedWidth(pieces) : 0;
     const QString firstPiece =
         shownText(fileNameOf(piecePath(folder_, pieceName_, 1, numbering_, width)));
-    if (plan_.chapters.empty()) {
+    // Where the pieces' name comes from, when not from the book's first line.
+    const QString named = nameNote_.isEmpty() ? QString() : nameNote_ + QLatin1Char('\n');
+    const QString choice =
+        plan_.choice.empty() ? QString() : QStringLiteral("\n自动选择：") + fromUtf8(plan_.choice);
+    if (plan_.chapterCount == 0) {
         summary_->setText(
+            named +
             QStringLiteral("没有找到章节：整本书将写成 1 个文件（%1）。可以换一个规则，"
                            "或选“自定义”，照书中标题的样子写一个正则表达式。")
-                .arg(firstPiece));
+                .arg(firstPiece) +
+            choice);
         notes_->setPlainText(notesOf(plan_).join(QLatin1Char('\n')));
         return;
     }
-    QString summary = QStringLiteral("找到 %1 个章节，将写出 %2 个文件：%3")
-                          .arg(plan_.chapters.size())
-                          .arg(pieces)
-                          .arg(firstPiece);
+    QString summary = named + QStringLiteral("找到 %1 个章节，将写出 %2 个文件：%3")
+                                  .arg(plan_.chapterCount)
+                                  .arg(pieces)
+                                  .arg(firstPiece);
     if (pieces > 1) {
         summary += QStringLiteral(" 至 %1").arg(
             shownText(fileNameOf(piecePath(folder_, pieceName_, pieces, numbering_, width))));
     }
-    if (!plan_.scores.empty()) {
-        summary += QStringLiteral("。自动选出：%1")
-                       .arg(QString::fromUtf8(HeadingRule::make(plan_.rule).label().data()));
+    if (plan_.chapterCount > static_cast<std::int64_t>(plan_.chapters.size())) {
+        summary += QStringLiteral("（下面列出前 %1 个）").arg(plan_.chapters.size());
     }
+    summary += choice;
     summary_->setText(summary);
 
     chapters_->setRowCount(static_cast<int>(plan_.chapters.size()));

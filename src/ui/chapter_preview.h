@@ -33,7 +33,7 @@ class ChapterPreview : public QDialog {
   public:
     ChapterPreview(const ByteText& book, std::optional<Encoding> told, const ByteText& folder,
                    const ByteText& pieceName, Numbering numbering, const SplitOptions& options,
-                   QWidget* parent);
+                   QWidget* parent, const QString& nameNote = {});
 
     SplitOptions options() const;
     // What the preview shows now, for tests and readers of the code.
@@ -46,6 +46,7 @@ class ChapterPreview : public QDialog {
     std::optional<Encoding> told_;
     ByteText folder_;
     ByteText pieceName_;
+    QString nameNote_;  // where the pieces' name comes from, when not the first line
     Numbering numbering_;
     ChapterPlan plan_;
 

@@ -73,6 +73,7 @@ SplitPage::SplitPage(QWidget* page, PageServices services, QObject* parent)
 void SplitPage::reset() {
     BookPage::reset();
     nameBox_->clear();
+    fileNamed_.clear();
     options_ = {};
 }
 
@@ -86,7 +87,10 @@ void SplitPage::previewChapters() {
         new ChapterPreview(list().itemText(0, WorkList::FullPathColumn), list().itemEncoding(0),
                            outputFolder(), mendFileName(name.value_or(ByteText())),
                            prefixButton_->isChecked() ? Numbering::Prefix : Numbering::Suffix,
-                           options_, widget()->window());
+                           options_, widget()->window(),
+                           !fileNamed_.isEmpty() && nameBox_->text() == fileNamed_
+                               ? QStringLiteral("第一行没有书名，文件按书的文件名命名。")
+                               : QString());
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &QDialog::accepted, this, [this, preview] { options_ = preview->options(); });
     preview->open();
@@ -122,12 +126,12 @@ bool SplitPage::addSingleBook(const QString& file) {
     // huge line must not come into the name box whole.
     const ByteText firstLine = readTitleLine(*path);
     const TitleStyle style = detectTitleStyle(firstLine);
-    // A first line that is already the text names no pieces, as it names
-    // no book: the reader types a name.
+    // A first line that is already the text, or that holds no title, names
+    // no pieces, as it names no book: the book's file name does.
     const bool sentence = style == TitleStyle::PlainLine && readsAsSentence(firstLine);
-    nameBox_->setText(sentence ? QString() : shownText(extractTitle(firstLine, style)));
-    nameBox_->setPlaceholderText(sentence ? QStringLiteral("第一行像正文，不像书名；请输入文件名")
-                                          : QString());
+    const QString title = sentence ? QString() : shownText(extractTitle(firstLine, style));
+    fileNamed_ = title.isEmpty() ? shownText(bookNameOf(*path)) : QString();
+    nameBox_->setText(title.isEmpty() ? fileNamed_ : title);
     return true;
 }
 

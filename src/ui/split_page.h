@@ -42,6 +42,9 @@ class SplitPage : public BookPage {
     PageButton* splitButton_ = nullptr;
     PageButton* previewButton_ = nullptr;
     SplitOptions options_;  // the specified split until the preview says otherwise
+    // The name proposed from the book's file name, when its first line
+    // gave none; empty otherwise.
+    QString fileNamed_;
 };
 
 }  // namespace juanzhi::ui

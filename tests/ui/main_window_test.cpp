@@ -632,11 +632,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(rows(), (QList<Row>{row("1", other), row("1", book)}));
         QCOMPARE(find<QLineEdit>("编辑框5")->text(), QStringLiteral("另一本"));
 
-        // A book that cannot be read still gets its row, with no title proposed.
+        // A book that cannot be read still gets its row; no title is read,
+        // so its file name is proposed.
         dialogs_.fileAnswers.push_back(book);
         click("超级按钮12");
         QCOMPARE(window_->workList().itemCount(), 3);
-        QVERIFY(find<QLineEdit>("编辑框5")->text().isEmpty());
+        QCOMPARE(find<QLineEdit>("编辑框5")->text(), QStringLiteral("one"));
 
         click("超级按钮12");  // cancelled
         QCOMPARE(window_->workList().itemCount(), 3);

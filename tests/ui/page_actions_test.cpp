@@ -200,14 +200,23 @@ class PageActionsTest : public QObject {
             book("book.txt", "第一章\r\n" + chapter + "\r\n第二章\r\n" + chapter));
         click("超级按钮12");
         QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("第一章"));
-        // A first line that reads as the text proposes no name, and says why.
+        // A first line that reads as the text names no pieces: the book's
+        // file name does, and the preview says so.
         dialogs_.fileAnswers.push_back(
             book("prose.txt", "　　天色已晚，少年入山。\r\n第一章\r\n" + chapter));
         click("超级按钮12");
-        QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QString());
-        QVERIFY(findControl<QLineEdit>(*window_, "编辑框5")
-                    ->placeholderText()
-                    .startsWith(QStringLiteral("第一行像正文")));
+        QCOMPARE(findControl<QLineEdit>(*window_, "编辑框5")->text(), QStringLiteral("prose"));
+        click("章节预览按钮");
+        {
+            auto* preview = window_->findChild<juanzhi::ui::ChapterPreview*>();
+            QVERIFY(preview != nullptr && preview->isVisible());
+            const QString summary = findControl<QLabel>(*preview, "摘要")->text();
+            QVERIFY2(summary.startsWith(QStringLiteral("第一行没有书名，文件按书的文件名命名。")) &&
+                         summary.contains(QStringLiteral("prose_1.txt")),
+                     qPrintable(summary));
+            preview->reject();
+            delete preview;
+        }
         dialogs_.fileAnswers.push_back(
             book("book.txt", "第一章\r\n" + chapter + "\r\n第二章\r\n" + chapter));
         click("超级按钮12");
