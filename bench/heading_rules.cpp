@@ -1,6 +1,12 @@
 // How many headings of each kind every rule finds, and how many body
 // sentences it takes for headings, over bench/headings.txt. Prints one
-// row per rule.
+// row per rule, then rows for two reference rules of the kind readers'
+// other tools describe in their help: a line that starts with 第, a
+// number and a unit; and the same with nothing after the unit but a
+// blank or a colon and a title of at most 30 characters.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -33,6 +39,15 @@ int main(int argc, char* argv[]) {
         std::printf("  %s/%d", kind.c_str(), totals[kind]);
     }
     std::printf("\n");
+    const auto printRow = [&](const std::string& name, std::map<std::string, int>& found) {
+        std::printf("%-10s", name.c_str());
+        for (const std::string& what : kinds) {
+            std::printf("  %*d",
+                        static_cast<int>(what.size() + 1 + std::to_string(totals[what]).size()),
+                        found[what]);
+        }
+        std::printf("\n");
+    };
     for (const auto kind : juanzhi::HeadingRule::builtIn()) {
         const juanzhi::HeadingRule rule = juanzhi::HeadingRule::make(kind);
         std::map<std::string, int> found;
@@ -44,13 +59,35 @@ int main(int argc, char* argv[]) {
                 ++found[what];
             }
         }
-        std::printf("%-10s", std::string(rule.name()).c_str());
-        for (const std::string& what : kinds) {
-            std::printf("  %*d",
-                        static_cast<int>(what.size() + 1 + std::to_string(totals[what]).size()),
-                        found[what]);
+        printRow(std::string(rule.name()), found);
+    }
+    constexpr const char* Numeral =
+        "[0-9０-９零〇一二两三四五六七八九十百千万壹贰叁肆伍陆柒捌玖拾佰仟]+";
+    const std::vector<std::pair<std::string, std::string>> references{
+        {"ref-start", std::string("^\\s*第") + Numeral + "[章节回卷集部篇]"},
+        {"ref-short", std::string("^\\s*第") + Numeral + "[章节回卷集部篇](?:[\\s:：_].{0,30})?$"},
+    };
+    for (const auto& [name, pattern] : references) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                          PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+        if (code == nullptr) {
+            std::fprintf(stderr, "%s: pattern error at %zu\n", name.c_str(), offset);
+            return 1;
         }
-        std::printf("\n");
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+        std::map<std::string, int> found;
+        for (const auto& [what, line] : lines) {
+            if (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0,
+                            data, nullptr) >= 0) {
+                ++found[what];
+            }
+        }
+        printRow(name, found);
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
     }
     return 0;
 }

@@ -338,6 +338,15 @@ class PageActionsTest : public QObject {
         QVERIFY(findControl<QPlainTextEdit>(*preview, "提醒")
                     ->toPlainText()
                     .contains(QStringLiteral("第 2 章之后是第 4 章")));
+        // The automatic choice says which rule it kept, and why.
+        rule->setCurrentIndex(rule->findData(-1));
+        QCOMPARE(chapters->rowCount(), 3);
+        QVERIFY(summary->text().contains(QStringLiteral("自动选择：选了“章节回”")));
+        if (const QString folder = qEnvironmentVariable("JUANZHI_SCREENSHOTS"); !folder.isEmpty()) {
+            QVERIFY(preview->grab().save(folder + QStringLiteral("/chapter-preview-auto.png")));
+        }
+        rule->setCurrentIndex(
+            rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
         preview->accept();
 
         click("超级按钮13");
