@@ -327,6 +327,17 @@ std::size_t chooseRule(const std::vector<RuleFindings>& rules, std::string& why)
         }
         return text;
     };
+    const auto same = [](const RuleScore& a, const RuleScore& b) {
+        return a.headings == b.headings && a.inSequence == b.inSequence &&
+               a.outOfSequence == b.outOfSequence && a.doubtful == b.doubtful;
+    };
+    if (second && best.rule == Kind::Chapters && same(best, scores[*second])) {
+        // Both found the same lines: the one that knows more kinds of
+        // heading is kept.
+        why = "选了" + quoted(best.rule) + "：它和" + quoted(scores[*second].rule) +
+              "找到的一样（" + counts(best) + "），而它还认得回、集、楔子、尾声等标题。";
+        return chosen;
+    }
     if (numbered) {
         why = "选了" + quoted(best.rule) + "：它的编号最连贯（" + counts(best) + "）";
     } else {

@@ -241,8 +241,13 @@ TEST_F(Chapters, AutomaticChoiceKeepsTheRuleThatTakesEveryHeadingAndNoBodyLine) 
         const char* what;
         std::vector<std::string> lines;  // each line a heading unless it starts with "!"
         Kind rule;
+        const char* said = "";  // what the reason must say besides the rule's name
     };
     const Case cases[] = {
+        {"chapters every rule of 第…章 takes alike",
+         {"第1章 出发", "第2章 入山", "第3章 下山"},
+         Kind::Chapters,
+         "和“第…章/节（默认）”找到的一样"},
         {"headings gathered from many books: no running sequence",
          {"第十二回　雪夜", "第三回　入山", "第七章 别离", "第一百回 归来", "第五节 论剑",
           "第八十八章 你是谁？", "第二回 下山", "第四十回 再会"},
@@ -284,6 +289,7 @@ TEST_F(Chapters, AutomaticChoiceKeepsTheRuleThatTakesEveryHeadingAndNoBodyLine) 
         // The reason names the rule kept, in words.
         const std::string label(HeadingRule::make(c.rule).label());
         EXPECT_NE(chosen.choice.find("“" + label + "”"), std::string::npos) << chosen.choice;
+        EXPECT_NE(chosen.choice.find(c.said), std::string::npos) << chosen.choice;
     }
 }
 
