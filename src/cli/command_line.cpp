@@ -440,7 +440,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
             if (*value && !(groupSize = countOf(**value))) {
                 return usageError(console, std::string(option) + " 要是 1 到 " +
                                                std::to_string(LargestCount) + " 之间的整数，不是“" +
-                                               **value + "”");
+                                               escaped(**value) + "”");
             }
         }
         if (request.pattern) {
@@ -455,7 +455,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const Console& con
         } else if (request.rule) {
             const auto kind = HeadingRule::named(*request.rule);
             if (!kind) {
-                return usageError(console, "没有这种规则：“" + *request.rule + "”" +
+                return usageError(console, "没有这种规则：“" + escaped(*request.rule) + "”" +
                                                "（可用的有 specified、chapters、volumes、special、"
                                                "english、numbered、auto）");
             }

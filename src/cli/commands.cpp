@@ -119,15 +119,17 @@ class BatchReport {
         }
     }
 
-    // One book of a job as its outcome says: listed again, failed (named
-    // where it is now), or done with the line `doneLine` makes.
+    // One book of a job as its outcome says: failed (named where it is
+    // now), listed again, or done with the line `doneLine` makes.
     template <typename DoneLine>
     void book(const ByteText& book, const BookOutcome& outcome, DoneLine doneLine) {
-        if (outcome.repeated) {
-            done(shown(book).append(Repeated));
-        } else if (outcome.problem) {
+        // A second name of a changed book is listed again, but keeps the
+        // old text: that is a failure to say, not a repeat.
+        if (outcome.problem) {
             failed({outcome.path.empty() ? book : outcome.path, *outcome.problem},
                    outcome.encoding);
+        } else if (outcome.repeated) {
+            done(shown(book).append(Repeated));
         } else {
             done(doneLine());
         }
@@ -317,7 +319,7 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         const ChapterPlan plan = planSplit(book, options, from);
         if (plan.failure) {
             for (const ChapterWarning& why : plan.warnings) {
-                console.err << "juanzhi-cli: " << why.text << "\n";
+                console.err << "juanzhi-cli: " << escaped(why.text) << "\n";
             }
             report.failed({*plan.failure});
             return report.exitCode();

@@ -331,9 +331,36 @@ TEST(JuanzhiCli, PreviewsASplitAndCutsByTheRuleChosen) {
         EXPECT_EQ(run.exitCode, 2) << wrong[1] << " " << wrong[2];
         EXPECT_FALSE(run.err.empty()) << wrong[1] << " " << wrong[2];
     }
+    // A value is shown on one line, whatever it holds.
+    for (const char* option : {"--rule", "--chapters", "--size"}) {
+        const ProgramRun run = runCli(folder, {"split", option, "1\n\x1b[2J", "book.txt"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("1\\n\\x1b[2J"), std::string::npos) << run.err;
+    }
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::string>{"book.txt", "雪中行_1.txt", "雪中行_2.txt"}));
 }
+
+#ifndef _WIN32  // hard links made by the test
+TEST(JuanzhiCli, ASecondNameOfAChangedBookIsAFailureNotARepeat) {
+    const TempFolder folder;
+    folder.write("a.txt", gbkBytes("风雪夜归人\r\n"));
+    std::filesystem::create_hard_link(folder.file("a.txt"), folder.file("b.txt"));
+    std::filesystem::create_symlink("a.txt", folder.file("c.txt"));
+
+    const ProgramRun run =
+        runCli(folder, {"replace", "--search", "风雪", "--with", "晴", "a.txt", "b.txt", "c.txt"});
+
+    // b.txt kept the old text, and says so; the link c.txt shows the change.
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(readAll(folder.file("b.txt")), gbkBytes("风雪夜归人\r\n"));
+    EXPECT_EQ(readAll(folder.file("c.txt")), gbkBytes("晴夜归人\r\n"));
+    EXPECT_NE(run.err.find("b.txt: 与前面列出的书是同一个文件的另一个名字"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("b.txt"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("c.txt"), std::string::npos) << run.out;
+}
+#endif
 
 TEST(JuanzhiCli, ReplacesTypedTextInTheBooksCodePage) {
     const TempFolder folder;
