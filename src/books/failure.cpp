@@ -108,7 +108,7 @@ std::string problemText(Problem problem) {
         std::string text = "书中有 " + into + " 无法表示的字符，无法合并：合并后的文件用";
         if (problem.into() == Problem::Into::FirstBooks) {
             return text + "第一本书的编码 " + into +
-                   "。可把另一本书移到最前，或先把书转换为 UTF-8 再合并";
+                   "。可把 UTF-8 等能表示这些字的书移到最前，或先把第一本书转换为 UTF-8 再合并";
         }
         return text + "指定的编码 " + into + "。可指定 UTF-8 之类能表示全部文字的编码";
     }

@@ -157,7 +157,12 @@ TEST(MergeEncodings, TheOutputTakesTheFirstBooksEncodingOrTheOneAskedFor) {
     ASSERT_EQ(merged.failures, (std::vector<Failure>{{simplified, Problem::NotConvertible}}));
     EXPECT_EQ(problemText(merged.failures[0].problem),
               "书中有 Big5 无法表示的字符，无法合并：合并后的文件用第一本书的编码 Big5。"
-              "可把另一本书移到最前，或先把书转换为 UTF-8 再合并");
+              "可把 UTF-8 等能表示这些字的书移到最前，或先把第一本书转换为 UTF-8 再合并");
+    // And what it says helps.
+    ASSERT_TRUE(convertBooks({big5}, {Charset::Utf8, false}).empty());
+    merged = mergeBooks({big5, simplified}, output);
+    EXPECT_TRUE(merged.written);
+    EXPECT_TRUE(merged.failures.empty());
 }
 
 }  // namespace
