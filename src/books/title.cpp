@@ -102,6 +102,23 @@ bool readsAsSentence(const ByteText& firstLine) {
     if (count > static_cast<std::size_t>(MaxTitleCharacters)) {
         return true;
     }
+    // A full stop inside says a sentence ended there (“你好。”他说); titles
+    // that hold one are set in 《》, which are judged apart.
+    for (std::size_t n = 0; n < count; ++n) {
+        if (line.substr(starts[n], 2) == "\xA1\xA3") {  // 。
+            return true;
+        }
+    }
+    // A line of dialogue ends in its closing quote: the mark is before it.
+    while (count > 1) {
+        const std::string_view last = line.substr(starts[count - 1], end - starts[count - 1]);
+        if (last != "\xA1\xB1" && last != "\xA1\xAF" && last != "\xA1\xB9" &&  // ” ’ 」
+            last != "\xA1\xBB" && last != "\xA3\xA9" && last != ")" &&         // 』 ）
+            last != "\"" && last != "'") {
+            break;
+        }
+        end = starts[--count];
+    }
     if (count == 0) {
         return false;
     }

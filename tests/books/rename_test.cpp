@@ -142,7 +142,13 @@ TEST_F(RenameBooks, AFirstLineThatReadsAsASentenceIsNoTitle) {
          "五六"
          "七八九十一",
          nullptr},
+        {"“他来了吗？”", nullptr},
+        {"「走吧。」　", nullptr},
+        {"“你好。”他说", nullptr},
+        {"\"Wait!\"", nullptr},
         {"《他走了。》作者：某人", "他走了。"},
+        {"我的“小”师妹", "我的“小”师妹"},
+        {"剑来（上）", "剑来（上）"},
         {"放开那个女巫！的前传", "放开那个女巫！的前传"},
         {"雪中悍刀行 第一卷", "雪中悍刀行 第一卷"},
     };
