@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/path.h"
 #include "ui/screen_text.h"
@@ -273,8 +274,15 @@ void ChapterPreview::showPlan() {
         chapters_->setColumnWidth(column, widest + padding);
     }
     notes = notesOf(plan_);
-    notes_->setPlainText(notes.isEmpty() ? QStringLiteral("编号连贯，没有要留意的地方。")
-                                         : notes.join(QLatin1Char('\n')));
+    // Headings without numbers (楔子, a pattern without a group) cannot
+    // be said to run in order.
+    const bool numbered =
+        std::any_of(plan_.chapters.begin(), plan_.chapters.end(),
+                    [](const Chapter& c) { return c.number || c.unreadableNumber; });
+    notes_->setPlainText(
+        !notes.isEmpty() ? notes.join(QLatin1Char('\n'))
+        : numbered       ? QStringLiteral("编号连贯，没有要留意的地方。")
+                   : QStringLiteral("标题没有编号，无从查看顺序；没有别的要留意的地方。"));
 }
 
 }  // namespace juanzhi::ui

@@ -326,6 +326,15 @@ class PageActionsTest : public QObject {
         if (const QString folder = qEnvironmentVariable("JUANZHI_SCREENSHOTS"); !folder.isEmpty()) {
             QVERIFY(preview->grab().save(folder + QStringLiteral("/chapter-preview.png")));
         }
+        // Without a group the headings have no numbers: nothing is said
+        // of their order.
+        pattern->selectAll();
+        typeInto(pattern, QStringLiteral("^第.回"));
+        auto* notes = findControl<QPlainTextEdit>(*preview, "提醒");
+        QVERIFY(QTest::qWaitFor([chapters, notes] {
+            return chapters->rowCount() == 3 &&
+                   notes->toPlainText().contains(QStringLiteral("标题没有编号"));
+        }));
 
         rule->setCurrentIndex(
             rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
