@@ -44,13 +44,17 @@ QString bookListText(const std::vector<ByteText>& books) {
 
 void reportFinish(UserDialogs& dialogs, const QString& summary,
                   const std::vector<Failure>& failures, const QString& folder) {
+    // A stopped batch's summary begins by saying so; its title says the
+    // same, as the page's state label does.
+    const QString title = summary.startsWith(QStringLiteral("已停止")) ? QStringLiteral("已停止")
+                                                                       : QStringLiteral("完成");
     if (failures.empty() && !folder.isEmpty()) {
-        dialogs.showMessageWithFolder(summary + QStringLiteral("\n文件在：") + folder,
-                                      QStringLiteral("完成"), folder);
+        dialogs.showMessageWithFolder(summary + QStringLiteral("\n文件在：") + folder, title,
+                                      folder);
         return;
     }
     if (failures.empty()) {
-        dialogs.showMessage(summary, QStringLiteral("完成"));
+        dialogs.showMessage(summary, title);
         return;
     }
     const QString listed = failureReportText(failures);

@@ -620,7 +620,7 @@ class PageActionsTest : public QObject {
         const int replaced = replacedBooks(Books);
         QVERIFY(replaced > 0 && replaced < Books);
         QCOMPARE(label("透明标签16")->text(), QString::number(replaced));
-        QCOMPARE(messageTitles(), QStringList{QStringLiteral("完成")});
+        QCOMPARE(messageTitles(), QStringList{QStringLiteral("已停止")});
         QVERIFY2(
             finishText().startsWith(QStringLiteral("已停止：已处理 %1 个文件，未处理 %2 个文件。\n")
                                         .arg(replaced)
