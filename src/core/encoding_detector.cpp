@@ -323,6 +323,7 @@ enum LeadClass : unsigned short {
     GbHanzi = 16,         // B0-F7: GB2312's hanzi, B0A1-F7FE
     GbPunctuation = 32,   // A1-A3: punctuation GBK and Big5 both use
     BoxLead = 512,        // A9: GBK's box-drawing row (above the rows' bits)
+    DrawingLead = 1024,   // A8: GBK's double lines on trails 0x40-0x7E
 };
 enum LeadRows : unsigned char {
     OtherRows,
@@ -362,6 +363,7 @@ constexpr std::array<unsigned short, 256> LeadFlags = [] {
         of |= byte >= 0xB0 && byte <= 0xF7 ? GbHanzi : 0;
         of |= byte >= 0xA1 && byte <= 0xA3 ? GbPunctuation : 0;
         of |= byte == 0xA9 ? BoxLead : 0;
+        of |= byte == 0xA8 ? DrawingLead : 0;
         const LeadRows rows = byte == 0x82                   ? HiraganaRow
                               : byte == 0x83                 ? KatakanaRow
                               : byte == 0xA4 || byte == 0xA5 ? EucKanaRows
@@ -433,8 +435,12 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
             const bool gbFrequent = (leadIs & GbFrequent) != 0 && (trailIs & HighTrail) != 0;
             const auto rows = static_cast<LeadRows>((leadIs >> RowsShift) & RowsMask);
             // Tables drawn in GBK's box characters fall in Big5's frequent
-            // block: they say nothing for Big5.
-            const bool box = (leadIs & BoxLead) != 0 && (trailIs & BoxTrail) != 0;
+            // block, its double lines (═ ║ ╔) on Big5's trails 0x40-0x7E
+            // too: they say nothing for Big5. (Big5 loses a few of its
+            // frequent hanzi as signs, 沒 and 每 among them, and keeps the
+            // rest.)
+            const bool box = ((leadIs & BoxLead) != 0 && (trailIs & BoxTrail) != 0) ||
+                             ((leadIs & DrawingLead) != 0 && (trailIs & LowTrail) != 0);
             const bool kana = (rows == HiraganaRow && (trailIs & HiraganaTrail) != 0) ||
                               (rows == KatakanaRow && (trailIs & KatakanaTrail) != 0);
             const bool highTrail = (trailIs & HighTrail) != 0 && (trailIs & BadTrail) == 0;
@@ -446,7 +452,7 @@ constexpr std::array<std::uint64_t, 256> PairIncrements = [] {
             };
             increments[lead << 4 | trail] =
                 field((trailIs & BadTrail) != 0, BadField) |
-                field((trailIs & LowTrail) != 0, LowField) | field(!big5, NotBig5Field) |
+                field((trailIs & LowTrail) != 0 && !box, LowField) | field(!big5, NotBig5Field) |
                 field(big5 && big5Frequent && !gbFrequent && !box, Big5OnlyField) |
                 field(big5 && gbFrequent && !big5Frequent, GbOnlyField) | field(kana, KanaField) |
                 field(rows == EucKanaRows && (trailIs & EucKanaTrail) != 0, EucKanaField) |
@@ -485,6 +491,12 @@ void addPairs(std::uint64_t packed, std::uint64_t count, Counts& counts) {
 
 bool isStop(unsigned char byte) {
     return byte == 0x00 || byte == 0x1A;
+}
+
+// GBK's double-line box drawing (═ ║ ╔ ╬ ╳ ▁…), where Big5 has frequent
+// hanzi with trails 0x40-0x7E.
+bool drawingPair(unsigned lead, unsigned trail) {
+    return lead == 0xA8 && trail >= 0x40 && trail <= 0x7E;
 }
 
 bool isLetter(unsigned char byte) {
@@ -858,6 +870,14 @@ Reading readGbk(const unsigned char* bytes, std::size_t size) {
         if (trail <= 0x39) {  // GB18030's four bytes; its last is never zero
             return byte(3) != 0 ? std::optional<Character>{{4, weight::Rare}} : std::nullopt;
         }
+        // Box drawing next to more of it draws a line or a table, as
+        // common in a text that has one as its punctuation.
+        const auto box = [](unsigned l, unsigned t) {
+            return (l == 0xA8 && t >= 0x40 && t <= 0x95) || (l == 0xA9 && t >= 0xA4 && t <= 0xEF);
+        };
+        if (box(lead, trail) && box(byte(2), byte(3))) {
+            return Character{2, weight::Punctuation};
+        }
         // Rows A1 and A3: punctuation and full-width ASCII; A2, A4-A9:
         // numbers, kana, Greek, Cyrillic, pinyin, box drawing.
         const bool symbols = lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1;
@@ -874,6 +894,11 @@ Reading readBig5(const unsigned char* bytes, std::size_t size) {
         if (lead < 0xA1 || lead > 0xF9 || !((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1) ||
             trail == 0xFF) {
             return std::nullopt;
+        }
+        // The hanzi where GBK draws its double lines, written over and
+        // over (汽汽汽汽): a line drawn in GBK, hardly ever Big5's text.
+        if (drawingPair(lead, trail) && byte(2) == lead && byte(3) == trail) {
+            return Character{2, weight::Rare};
         }
         // Row A1: punctuation; A2-A3: numbers, symbols, bopomofo, Greek.
         return Character{2, lead > 0xA3    ? hanzi(Table::Big5, lead << 8 | trail)

@@ -99,7 +99,7 @@ class EncodingDetector {
     // GBK and Big5, walked by pairs.
     struct PairCounts {
         std::uint64_t pairs = 0;
-        std::uint64_t lowTrails = 0;      // second byte 0x40-0x7E
+        std::uint64_t lowTrails = 0;      // second byte 0x40-0x7E, but for GBK's double lines
         std::uint64_t notBig5 = 0;        // pairs Big5 has no place for
         std::uint64_t big5Only = 0;       // in Big5's frequent block, not in GB2312's first level
         std::uint64_t gbOnly = 0;         // in GB2312's first level, not in Big5's frequent block

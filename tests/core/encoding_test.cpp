@@ -274,6 +274,15 @@ std::string boxTable(std::size_t size) {
                     size);
 }
 
+// The same in GBK's double lines (row A8, trails 0x40-0x7E: Big5's
+// hallmark, on its frequent hanzi).
+std::string doubleTable(std::size_t size) {
+    return repeated(encoded(Charset::Gbk,
+                            "╔════╦════╗\r\n║雪中║行人║\r\n╠════╬════╣\r\n"
+                            "║风雪║夜归║\r\n╚════╩════╝\r\n"),
+                    size);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Samples, DetectMargin,
     ::testing::Values(
@@ -324,6 +333,19 @@ INSTANTIATE_TEST_SUITE_P(
         Margin{"GbkOpeningWithABoxTable", boxTable(12000) + encoded(Charset::Gbk, chapters(60)),
                Certainty::Likely},
         Margin{"GbkBoxTableAlone", boxTable(16384), Certainty::Likely},
+        Margin{"GbkOpeningWithADoubleTable",
+               doubleTable(40000) + encoded(Charset::Gbk, chapters(60)), Certainty::Likely},
+        Margin{"GbkDoubleTableAlone", doubleTable(4096), Certainty::Likely},
+        Margin{"GbkShortTextUnderALine",
+               encoded(Charset::Gbk, "════════════\r\n　　雪中行人，风雪夜归。\r\n"),
+               Certainty::Likely},
+        Margin{"GbkShortTextInABox",
+               encoded(Charset::Gbk, "┌──────────┐\r\n│今天天气很好│\r\n└──────────┘\r\n"),
+               Certainty::Likely},
+        // A dog barks in Big5 (汪汪汪): one such run is no drawn line.
+        Margin{"Big5Barking",
+               encoded(Charset::Big5, "小狗汪汪汪地叫著，從門外跑了進來，我們都笑了。"),
+               Certainty::Likely, Rival::None, Charset::Big5},
         // A line of Japanese quoted in a Chinese book.
         Margin{"GbkQuotingKana",
                encoded(Charset::Gbk, chapters(6) + "　　「ありがとう」と彼女は言った。\r\n"),

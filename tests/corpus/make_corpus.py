@@ -458,9 +458,13 @@ def decodes_as_any(data):
 BOX = {"h": "\u2500", "v": "\u2502", "x": "\u253c", "l": "\u251c", "r": "\u2524",
        "tl": "\u250c", "tr": "\u2510", "bl": "\u2514", "br": "\u2518",
        "t": "\u252c", "b": "\u2534"}
+# GBK's double lines lie in row A8 on trails 0x40-0x7E, Big5's hallmark.
+DOUBLE_BOX = {"h": "\u2550", "v": "\u2551", "x": "\u256c", "l": "\u2560", "r": "\u2563",
+              "tl": "\u2554", "tr": "\u2557", "bl": "\u255a", "br": "\u255d",
+              "t": "\u2566", "b": "\u2569"}
 
 
-def box_table(pool, rng, target):
+def box_table(pool, rng, target, box=BOX):
     """A table drawn with box characters, of about `target` bytes in GBK,
     whose cells hold words of the pool's text."""
     words = []
@@ -476,24 +480,31 @@ def box_table(pool, rng, target):
     pad = "\u3000"
 
     def rule(left, middle, right):
-        return left + middle.join([BOX["h"] * width] * columns) + right
+        return left + middle.join([box["h"] * width] * columns) + right
 
-    rows = [rule(BOX["tl"], BOX["t"], BOX["tr"])]
+    rows = [rule(box["tl"], box["t"], box["tr"])]
     size = 0
     while size < target and len(words) >= columns:
         cells, words = words[:columns], words[columns:]
-        rows.append(BOX["v"] + BOX["v"].join(cell.ljust(width, pad) for cell in cells) + BOX["v"])
-        rows.append(rule(BOX["l"], BOX["x"], BOX["r"]))
+        rows.append(box["v"] + box["v"].join(cell.ljust(width, pad) for cell in cells) + box["v"])
+        rows.append(rule(box["l"], box["x"], box["r"]))
         size = sum(len(row) * 2 + 2 for row in rows)
-    rows[-1] = rule(BOX["bl"], BOX["b"], BOX["br"])
+    rows[-1] = rule(box["bl"], box["b"], box["br"])
     return rows
 
 
-def table_book(pools, rng, size_class):
+def table_book(pools, rng, size_class, box=BOX):
+    """A book that opens with a table; a short text under a drawn line
+    ("lined-short", 100 to 300 bytes)."""
     pool = pools[0]
     newline = rng.choice(["\r\n", "\n"])
-    table = newline.join(box_table(pool, rng, rng.randint(2048, 6144))) + newline * 2
-    target = TARGET_BYTES[size_class.split("-")[1]]
+    if size_class == "lined-short":
+        table = box["h"] * rng.randint(8, 24) + newline
+        target = rng.randint(100, 300)
+    else:
+        target = TARGET_BYTES[size_class.split("-")[1]]
+        high = min(6144, target // 2)
+        table = newline.join(box_table(pool, rng, rng.randint(high // 3, high), box)) + newline * 2
     table_size = encoded_size(table, "gbk")
     rest, source = running_text(pool, rng, "zh-Hans", "gbk", newline,
                                 target * 15 // 16 - table_size, target - table_size)
@@ -662,10 +673,15 @@ def main():
         for encoding in encodings:
             add_text_books(corpus, pools, language, encoding, FOREIGN_COUNTS, "foreign", missing)
 
-    for size_class, count in (("table-64k", 4), ("table-1m", 1)):
+    for size_class, count, style, box in (("table-64k", 4, "", BOX), ("table-1m", 1, "", BOX),
+                                          ("table-4k", 4, "double_", DOUBLE_BOX),
+                                          ("table-64k", 2, "double_", DOUBLE_BOX),
+                                          ("table-1m", 1, "double_", DOUBLE_BOX),
+                                          ("lined-short", 6, "", BOX),
+                                          ("lined-short", 6, "double_", DOUBLE_BOX)):
         for i in range(count):
-            name = f"zh-Hans_gbk_{size_class}_{i:02d}.txt"
-            text, source = table_book(pools["zh-Hans"], random.Random(name), size_class)
+            name = f"zh-Hans_gbk_{style}{size_class}_{i:02d}.txt"
+            text, source = table_book(pools["zh-Hans"], random.Random(name), size_class, box)
             if text:
                 corpus.add(name, encode(text, "gbk"), "zh-Hans", "gbk", "chinese", size_class,
                            source)
