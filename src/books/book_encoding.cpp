@@ -1,5 +1,7 @@
 #include "books/book_encoding.h"
 
+#include "books/encoding_labels.h"
+
 #include "core/block_size.h"
 
 namespace juanzhi {
@@ -238,6 +240,21 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
         }
     }
     return {decision.whole(), std::nullopt, decision.fed()};
+}
+
+std::optional<std::string> toldDisagreement(const ByteText& path, Encoding told) {
+    BlockBuffer buffer;
+    const BookDetection found = detectBook(path, buffer);
+    const Detection& own = found.detection;
+    const bool clear = own.certainty == Certainty::Marked || own.certainty == Certainty::Sure ||
+                       own.certainty == Certainty::Likely;
+    // Bytes that are no text say so themselves, whatever was named.
+    if (found.problem || !clear || own.unreadable != Unreadable::None ||
+        sameBytesIn(own.encoding.charset, told.charset)) {
+        return std::nullopt;
+    }
+    return "指定为 " + std::string(encodingLabel({told.charset, false})) + "，但它像 " +
+           std::string(encodingLabel({own.encoding.charset, false}));
 }
 
 bool sameBytesIn(Charset from, Charset to) {

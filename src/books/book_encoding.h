@@ -89,6 +89,11 @@ struct BookDetection {
 // batch of small books does not make and clear a block for each.
 BookDetection detectBook(const ByteText& path, BlockBuffer& buffer);
 
+// When the user named `told` for a book whose bytes read clearly as
+// another encoding, what to tell them ("指定为 GBK，但它像 UTF-8", UTF-8);
+// nothing when they agree, or when the bytes cannot tell.
+std::optional<std::string> toldDisagreement(const ByteText& path, Encoding told);
+
 // The same as findBookEncoding, for a book named by its path.
 BookEncoding findBookEncoding(const ByteText& path);
 

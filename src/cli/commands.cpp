@@ -94,8 +94,17 @@ class BatchReport {
     // For the jobs: `from` for every book, and a stop requested once the
     // report can no longer be written (a book done without a word of it
     // would look undone, so none is begun after).
-    BatchControl control(std::optional<Encoding> from) const {
+    BatchControl control(std::optional<Encoding> from) {
+        told_ = from;
         return {&stop_, std::vector<std::optional<Encoding>>(from ? books_ : 0, from)};
+    }
+
+    // Where the user named an encoding that the book's bytes say is not
+    // its own, each line about the book says so: it is likely why a job
+    // failed, found nothing, or gave an odd name.
+    std::string toldNote(const ByteText& book) const {
+        const auto disagreement = told_ ? toldDisagreement(book, *told_) : std::nullopt;
+        return disagreement ? "（" + *disagreement + "）" : std::string();
     }
     bool stopped() const { return stop_.requested(); }
 
@@ -109,6 +118,8 @@ class BatchReport {
         // What was done so far comes first, as it happened.
         console_.out.flush();
         console_.err << shown(failure.path, encoding) << ": " << problemText(failure.problem)
+                     << (failure.problem == Problem::notTold({}, {}) ? std::string()
+                                                                     : toldNote(failure.path))
                      << '\n';
         anyFailed_ = true;
     }
@@ -131,7 +142,7 @@ class BatchReport {
         } else if (outcome.repeated) {
             done(shown(book).append(Repeated));
         } else {
-            done(doneLine());
+            done(doneLine() + toldNote(outcome.path.empty() ? book : outcome.path));
         }
         advance();
     }
@@ -170,6 +181,7 @@ class BatchReport {
     std::size_t reported_ = 0;
     bool anyFailed_ = false;
     BatchStop stop_;
+    std::optional<Encoding> told_;
 };
 
 }  // namespace

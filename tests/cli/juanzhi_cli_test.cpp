@@ -528,6 +528,26 @@ TEST(JuanzhiCli, TakesTheEncodingTheUserNames) {
 
 // A text longer than a command line holds comes from a file: UTF-8, its
 // mark and final line break not part of it.
+TEST(JuanzhiCli, SaysWhenTheNamedEncodingIsNotTheOneTheBytesShow) {
+    const TempFolder folder;
+    const std::string text =
+        "雪中行\r\n　　天色已晚，少年入山。山中有一老人，名叫白石。他說道，你來了。\r\n";
+    folder.write("g.txt", testing::encoded(Charset::Gbk, text));
+    folder.write("b.txt", testing::encoded(Charset::Big5, text));
+
+    const ProgramRun nothing = runCli(
+        folder, {"replace", "--from", "big5", "--search", "入山", "--with", "下山", "g.txt"});
+    EXPECT_NE(nothing.out.find("无改动（指定为 Big5，但它像 GBK）"), std::string::npos)
+        << nothing.out;
+    // The reader's word is taken, and the line says what the bytes say.
+    const ProgramRun renamed = runCli(folder, {"rename", "--from", "gbk", "b.txt"});
+    EXPECT_EQ(renamed.exitCode, 0);
+    EXPECT_NE(renamed.out.find("（指定为 GBK，但它像 Big5）"), std::string::npos) << renamed.out;
+    // Named as the bytes show it, nothing more is said.
+    const ProgramRun agreed = runCli(folder, {"rename", "--from", "gbk", "g.txt"});
+    EXPECT_EQ(agreed.out, "g.txt → 雪中行.txt\n");
+}
+
 TEST(JuanzhiCli, TakesLongTextsFromFiles) {
     const TempFolder folder;
     const TempFolder texts;
