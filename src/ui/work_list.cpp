@@ -26,6 +26,9 @@ namespace {
 constexpr int BytesRole = Qt::UserRole;
 // On a row's number cell: the charset the user named for its book.
 constexpr int EncodingRole = Qt::UserRole + 1;
+// And what its bytes say against it, found once for the book and the
+// charset named: {charset, path, "指定为 GBK，但它像 UTF-8" or nothing}.
+constexpr int DisagreementRole = Qt::UserRole + 2;
 
 // The encodings a user may name for a book; its mark, if any, is seen from
 // its bytes.
@@ -145,8 +148,10 @@ bool WorkList::viewportEvent(QEvent* event) {
 QString WorkList::bookTip(int index) const {
     const ByteText path = itemText(index, FullPathColumn);
     if (const auto named = itemEncoding(index)) {
+        const QString against = disagreement(index);
         return shownText(path) + QStringLiteral("\n") + QString::fromUtf8("编码：") +
-               labelOf(named->charset) + QString::fromUtf8("（指定）");
+               labelOf(named->charset) + QString::fromUtf8("（指定）") +
+               (against.isEmpty() ? QString() : QStringLiteral("\n") + against);
     }
     const BookEncoding found = findBookEncoding(path);
     const QString encoding = found.problem ? QString::fromUtf8(problemText(*found.problem))
@@ -193,6 +198,13 @@ QMenu* WorkList::encodingMenu(int index) {
     return menu;
 }
 
+QString WorkList::disagreement(int index) const {
+    const QTableWidgetItem* cell = item(index, NumberColumn);
+    const QVariantList found =
+        cell != nullptr ? cell->data(DisagreementRole).toList() : QVariantList();
+    return found.size() == 3 ? found[2].toString() : QString();
+}
+
 std::optional<Encoding> WorkList::itemEncoding(int index) const {
     const QTableWidgetItem* cell = item(index, NumberColumn);
     const QVariant named = cell != nullptr ? cell->data(EncodingRole) : QVariant();
@@ -209,6 +221,22 @@ void WorkList::setItemEncoding(int index, std::optional<Encoding> encoding) {
     }
     cell->setData(EncodingRole,
                   encoding ? QVariant(static_cast<int>(encoding->charset)) : QVariant());
+    // The book is read once for each charset named (a row kept after a run
+    // keeps what was found), so that the reader sees at once a name that
+    // the bytes say is wrong.
+    const QVariantList found = cell->data(DisagreementRole).toList();
+    const ByteText path = itemText(index, FullPathColumn);
+    const QByteArray pathBytes(path.bytes().data(), static_cast<qsizetype>(path.size()));
+    if (!encoding) {
+        cell->setData(DisagreementRole, QVariant());
+    } else if (found.size() != 3 || found[0].toInt() != static_cast<int>(encoding->charset) ||
+               found[1].toByteArray() != pathBytes) {
+        const auto disagreement = toldDisagreement(path, {encoding->charset, false});
+        cell->setData(
+            DisagreementRole,
+            QVariantList{static_cast<int>(encoding->charset), pathBytes,
+                         disagreement ? QString::fromStdString(*disagreement) : QString()});
+    }
     showNamedEncoding(index);
 }
 
@@ -230,7 +258,10 @@ void WorkList::showNamedEncoding(int index) {
     }
     QString shown = shownText(itemText(index, ShownPathColumn));
     if (const auto named = itemEncoding(index)) {
-        shown += QStringLiteral(" [") + labelOf(named->charset) + QStringLiteral("]");
+        // A question mark where the bytes say otherwise.
+        shown += QStringLiteral(" [") + labelOf(named->charset) +
+                 (disagreement(index).isEmpty() ? QString() : QStringLiteral("？")) +
+                 QStringLiteral("]");
     }
     cell->setText(shown);
 }

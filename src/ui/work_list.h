@@ -51,6 +51,9 @@ class WorkList : public QTableWidget {
     // it instead of one found), or nothing to let it be found.
     std::optional<Encoding> itemEncoding(int index) const;
     void setItemEncoding(int index, std::optional<Encoding> encoding);
+    // What the book's bytes say against its named encoding ("指定为 GBK，
+    // 但它像 UTF-8"), or nothing.
+    QString disagreement(int index) const;
     // Every row's named encoding, in the rows' order.
     std::vector<std::optional<Encoding>> itemEncodings() const;
     // The menu a row's context menu shows: its book's encoding, 自动 or one

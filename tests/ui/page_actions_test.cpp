@@ -739,6 +739,34 @@ class PageActionsTest : public QObject {
         QCOMPARE(finishText(), QStringLiteral("已在 1 个文件中插入文本。"));
     }
 
+    // A name the bytes say is wrong is taken, and the row says so.
+    void aNamedEncodingTheBytesContradictIsMarkedOnItsRow() {
+        showPage(juanzhi::ui::Page::InsertPage);
+        import("超级按钮8",
+               {qtPath(books_->write(
+                   "u.txt", juanzhi::testing::encoded(juanzhi::Charset::Utf8,
+                                                      "雪中行\r\n　　天色已晚，少年入山。\r\n")))});
+        auto& list = window_->workList();
+        const auto pick = [&list](const QString& label) {
+            std::unique_ptr<QMenu> menu(list.encodingMenu(0));
+            for (QAction* action : menu->actions()) {
+                if (action->text() == label) {
+                    action->trigger();
+                }
+            }
+        };
+        const auto shown = [&list] {
+            return list.item(0, juanzhi::ui::WorkList::ShownPathColumn)->text();
+        };
+        pick(QStringLiteral("GBK"));
+        QVERIFY2(shown().endsWith(QStringLiteral("u.txt [GBK？]")), qPrintable(shown()));
+        QVERIFY(list.bookTip(0).endsWith(QStringLiteral("指定为 GBK，但它像 UTF-8")));
+        pick(QStringLiteral("UTF-8"));
+        QVERIFY2(shown().endsWith(QStringLiteral("u.txt [UTF-8]")), qPrintable(shown()));
+        pick(QStringLiteral("自动"));
+        QVERIFY(shown().endsWith(QStringLiteral("u.txt")));
+    }
+
     void longFailureListsNameTheFirstBooksAndCountTheRest() {
         std::vector<juanzhi::Failure> failures;
         for (int book = 1; book <= juanzhi::ui::ListedFailures + 5; ++book) {
