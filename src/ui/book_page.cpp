@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "books/book_encoding.h"
 #include "ui/output_folder.h"
 #include "ui/page_button.h"
 #include "ui/screen_text.h"
@@ -175,6 +176,7 @@ bool BookPage::readyToRun(const QString& missingBooks, const QString& title) {
     if (stopBatch()) {
         return false;
     }
+    named_.clear();  // what the last batch was told says nothing of this action
     if (list().itemCount() == 0) {
         showMessage(missingBooks, title);
         return false;
@@ -194,6 +196,12 @@ bool BookPage::stopBatch() {
 
 void BookPage::runBatch(PageButton* button, BatchRun::Job job, std::function<void()> ended) {
     runningButton_ = button;
+    named_.clear();
+    for (int row = 0; row < list().itemCount(); ++row) {
+        if (const auto named = list().itemEncoding(row)) {
+            named_.emplace(list().itemText(row, WorkList::FullPathColumn).bytes(), *named);
+        }
+    }
     const QString caption = button->text();
     const QString tip = button->toolTip();
     showBusy(true);
@@ -213,6 +221,16 @@ void BookPage::runBatch(PageButton* button, BatchRun::Job job, std::function<voi
             ended();
         }
     });
+}
+
+BookNote BookPage::toldNote() const {
+    return [named = named_](const ByteText& book) {
+        const auto found = named.find(std::string(book.bytes()));
+        const auto disagreement =
+            found != named.end() ? toldDisagreement(book, found->second) : std::nullopt;
+        return disagreement ? QStringLiteral("（%1）").arg(QString::fromStdString(*disagreement))
+                            : QString();
+    };
 }
 
 // While a batch runs, only its stop button and the status panel take part.

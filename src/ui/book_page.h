@@ -4,10 +4,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "books/failure.h"
 #include "core/byte_text.h"
+#include "core/encoding.h"
 #include "ui/batch_run.h"
+#include "ui/failure_report.h"
 #include "ui/status_panel.h"
 
 class QWidget;
@@ -80,6 +84,9 @@ class BookPage : public QObject {
     // Runs `job` with `button` as its stop button; `ended` shows what
     // came of it, on the window's thread, unless the window is closing.
     void runBatch(PageButton* button, BatchRun::Job job, std::function<void()> ended);
+    // For the last batch's report: where the user named a book's encoding
+    // and its bytes say otherwise, "（指定为 GBK，但它像 UTF-8）".
+    BookNote toldNote() const;
     // Whether the action may start: a stop is asked for instead while a
     // batch runs, and a missing import or input is said (`missingBooks`).
     bool readyToRun(const QString& missingBooks, const QString& title);
@@ -99,6 +106,8 @@ class BookPage : public QObject {
     QWidget* const page_;
     PageServices services_;
     PageButton* runningButton_ = nullptr;
+    // The encodings named on the list's rows when the last batch started.
+    std::map<std::string, Encoding> named_;
 };
 
 // Said when chosen files were left out: a name with a character the books'

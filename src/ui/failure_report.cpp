@@ -15,7 +15,7 @@ constexpr std::int32_t ShownPathCapacity = 52;
 
 }  // namespace
 
-QString failureReportText(const std::vector<Failure>& failures) {
+QString failureReportText(const std::vector<Failure>& failures, const BookNote& note) {
     const auto count = static_cast<int>(failures.size());
     QString text = QStringLiteral("以下 %1 个文件未能处理：\n").arg(count);
     for (int index = 0; index < count && index < ListedFailures; ++index) {
@@ -23,6 +23,10 @@ QString failureReportText(const std::vector<Failure>& failures) {
         text += QStringLiteral("\n%1：%2")
                     .arg(shownText(compactPath(failure.path, ShownPathCapacity)),
                          QString::fromUtf8(problemText(failure.problem)));
+        // A book whose bytes rule out the encoding named says so itself.
+        if (note && failure.problem != Problem::notTold({}, {})) {
+            text += note(failure.path);
+        }
     }
     if (count > ListedFailures) {
         text += QStringLiteral("\n……另有 %1 个文件").arg(count - ListedFailures);
@@ -30,11 +34,12 @@ QString failureReportText(const std::vector<Failure>& failures) {
     return text;
 }
 
-QString bookListText(const std::vector<ByteText>& books) {
+QString bookListText(const std::vector<ByteText>& books, const BookNote& note) {
     QStringList lines;
     const auto count = static_cast<int>(books.size());
     for (int index = 0; index < count && index < ListedFailures; ++index) {
-        lines << shownText(compactPath(books[static_cast<std::size_t>(index)], ShownPathCapacity));
+        const ByteText& book = books[static_cast<std::size_t>(index)];
+        lines << shownText(compactPath(book, ShownPathCapacity)) + (note ? note(book) : QString());
     }
     if (count > ListedFailures) {
         lines << QStringLiteral("……另有 %1 个文件").arg(count - ListedFailures);
@@ -43,7 +48,8 @@ QString bookListText(const std::vector<ByteText>& books) {
 }
 
 void reportFinish(UserDialogs& dialogs, const QString& summary,
-                  const std::vector<Failure>& failures, const QString& folder) {
+                  const std::vector<Failure>& failures, const QString& folder,
+                  const BookNote& note) {
     // A stopped batch's summary begins by saying so; its title says the
     // same, as the page's state label does.
     const QString title = summary.startsWith(QStringLiteral("已停止")) ? QStringLiteral("已停止")
@@ -57,7 +63,7 @@ void reportFinish(UserDialogs& dialogs, const QString& summary,
         dialogs.showMessage(summary, title);
         return;
     }
-    const QString listed = failureReportText(failures);
+    const QString listed = failureReportText(failures, note);
     dialogs.showMessage(summary.isEmpty() ? listed : summary + QStringLiteral("\n\n") + listed,
                         QStringLiteral("错误"));
 }

@@ -67,7 +67,7 @@ void InsertPage::insertIntoListedBooks() {
                                const std::vector<Failure>& failures) {
         const int kept = keepUnfinished(handled, failures);
         showCount(panel_, QString::number(kept));
-        reportFinish(dialogs(), summary, failures);
+        reportFinish(dialogs(), summary, failures, {}, toldNote());
     };
     if (!content) {
         finish(QStringLiteral("没有插入任何内容。"), static_cast<std::int64_t>(books.size()),

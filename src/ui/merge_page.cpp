@@ -129,7 +129,8 @@ void MergePage::mergeListedBooks() {
         }
         showCount(panel_, QString::number(list().itemCount()));
         reportFinish(dialogs(), summary, failures,
-                     written ? QDir::toNativeSeparators(shownText(outputFolder())) : QString());
+                     written ? QDir::toNativeSeparators(shownText(outputFolder())) : QString(),
+                     toldNote());
     };
     if (output.empty()) {
         finish({}, {{name.value_or(ByteText()), Problem::BadName}}, false);

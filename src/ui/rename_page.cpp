@@ -94,7 +94,7 @@ void RenamePage::renameListedBooks() {
                 summary = stoppedText(static_cast<std::int64_t>(results->size()), books.size()) +
                           QStringLiteral("\n") + summary;
             }
-            reportFinish(dialogs(), summary, failures);
+            reportFinish(dialogs(), summary, failures, {}, toldNote());
         });
 }
 

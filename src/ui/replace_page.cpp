@@ -112,13 +112,13 @@ void ReplacePage::replaceInListedBooks() {
             if (!done->without.empty()) {
                 summary += QStringLiteral("\n以下 %1 个文件中没有找到被替换文本：\n%2")
                                .arg(done->without.size())
-                               .arg(bookListText(done->without));
+                               .arg(bookListText(done->without, toldNote()));
             }
             const std::int64_t handled = batch().reported();
             if (handled < static_cast<std::int64_t>(books.size())) {
                 summary = stoppedText(handled, books.size()) + QStringLiteral("\n") + summary;
             }
-            reportFinish(dialogs(), summary, done->result.failures);
+            reportFinish(dialogs(), summary, done->result.failures, {}, toldNote());
         });
 }
 

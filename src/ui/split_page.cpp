@@ -159,7 +159,7 @@ void SplitPage::splitListedBook(ExistingPieces existing) {
             showState(PageState::Failed);
         }
         reportFinish(dialogs(), summary, failures,
-                     QDir::toNativeSeparators(shownText(outputFolder())));
+                     QDir::toNativeSeparators(shownText(outputFolder())), toldNote());
     };
     const auto name = typedText(nameBox_->text());
     if (!name) {

@@ -765,6 +765,22 @@ class PageActionsTest : public QObject {
         QVERIFY2(shown().endsWith(QStringLiteral("u.txt [UTF-8]")), qPrintable(shown()));
         pick(QStringLiteral("自动"));
         QVERIFY(shown().endsWith(QStringLiteral("u.txt")));
+
+        // A replace that finds nothing in a book named in another encoding
+        // than its own says why it may have found nothing.
+        showPage(juanzhi::ui::Page::ReplacePage);
+        import(
+            "超级按钮10",
+            {qtPath(books_->write(
+                "g.txt", juanzhi::testing::encoded(
+                             juanzhi::Charset::Gbk,
+                             "雪中行\r\n　　天色已晚，少年入山。山中有一老人，名叫白石。\r\n")))});
+        pick(QStringLiteral("Big5"));
+        type("编辑框3", QStringLiteral("入山"));
+        type("编辑框4", QStringLiteral("下山"));
+        click("超级按钮11");
+        QVERIFY2(finishText().contains(QStringLiteral("g.txt（指定为 Big5，但它像 GBK）")),
+                 qPrintable(finishText()));
     }
 
     void longFailureListsNameTheFirstBooksAndCountTheRest() {
