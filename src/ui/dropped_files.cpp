@@ -27,13 +27,19 @@ QString bookPath(const QFileInfo& dropped) {
 }
 
 // The books in a folder and in the folders inside it. Links to folders are
-// not followed, so no link can lead the walk round in a circle.
+// not followed, so no link can lead the walk round in a circle. Hidden
+// files and folders are left out, as a file manager shows none of them:
+// macOS leaves a "._" file of no text beside each book it copies.
 QStringList booksInFolder(const QString& folder) {
     QStringList books;
-    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
+    const QDir root(folder);
+    QDirIterator walk(folder, QDir::Files | QDir::System, QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         walk.next();
+        const QString inside = root.relativeFilePath(walk.filePath());
+        if (inside.startsWith(QLatin1Char('.')) || inside.contains(QStringLiteral("/."))) {
+            continue;
+        }
         if (const QString book = bookPath(walk.fileInfo()); !book.isEmpty()) {
             books << book;
         }

@@ -91,8 +91,10 @@ class DroppedFilesTest : public QObject {
         };
         QVERIFY(here.mkpath(QStringLiteral("a/b")));
         QVERIFY(here.mkdir(QStringLiteral("空")));
-        for (const char* name : {"第10部.txt", "第2部.txt", "a/第1卷.txt", "a/b/第3卷.TXT",
-                                 "a/封面.jpg", "a/第02卷.txt"}) {
+        QVERIFY(here.mkpath(QStringLiteral("a/.隐藏")));
+        for (const char* name :
+             {"第10部.txt", "第2部.txt", "a/第1卷.txt", "a/b/第3卷.TXT", "a/封面.jpg",
+              "a/第02卷.txt", "a/._第1卷.txt", "a/.隐藏/第9卷.txt"}) {
             folder.write(name, "x");
         }
         const auto dropped = sortDropped(
