@@ -62,8 +62,15 @@ TitleLine firstLineStart(const platform::OsFile& book, std::optional<Encoding> t
     const std::size_t lineBreak = rule.findLineFeed(std::string_view(bytes).substr(0, length));
     if (lineBreak != std::string_view::npos) {
         length = lineBreak;
-    } else if (length == TitleLineBytes) {
-        length -= rule.unfinishedTail(std::string_view(bytes).substr(0, length));
+    } else {
+        const std::size_t cut = rule.unfinishedTail(std::string_view(bytes).substr(0, length));
+        // A one-line book that ends inside a character: its last one is not
+        // all there, and a name from it would be a guess (été in Latin-1
+        // reads as 閠 and half a character).
+        if (cut > 0 && length < TitleLineBytes) {
+            return {{}, Problem::CutAtEnd, encoding};
+        }
+        length -= cut;
     }
     bytes.resize(length);
     const std::string cr = *textInCharset(ByteText("\r"), encoding.charset);

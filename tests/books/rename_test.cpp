@@ -125,6 +125,24 @@ TEST_F(RenameBooks, AHardLinkUnderTheTitleIsTakenAndABookListedTwiceIsRenamedOnc
     EXPECT_TRUE(exists("一书.txt"));
 }
 
+// A one-line book that ends inside a character gives no name: its last
+// character is not all there, and the rest may be read in a wrong
+// encoding (été in Latin-1 is 閠 and half a character as GBK).
+TEST_F(RenameBooks, AOneLineBookCutInsideACharacterKeepsItsName) {
+    for (const std::string& bytes :
+         {std::string("\xE9t\xE9"), std::string("OPCI\xD3"), gbkBytes("雪中行") + "\xD0"}) {
+        SCOPED_TRACE(bytes);
+        const ByteText path = book("cut.txt", bytes);
+        const auto results = renameBooks({path});
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].problem, Problem::CutAtEnd);
+        EXPECT_TRUE(exists("cut.txt"));
+    }
+    // With its line break, the line is whole.
+    const auto results = renameBooks({book("whole.txt", gbkBytes("雪中行\r\n") + "\xD0")});
+    EXPECT_FALSE(results[0].problem == Problem::CutAtEnd);
+}
+
 // A book whose first line is already its text keeps its name; marks
 // around a title make it one, whatever it ends with.
 TEST_F(RenameBooks, AFirstLineThatReadsAsASentenceIsNoTitle) {
