@@ -3,10 +3,12 @@
 checks that no job writes a book in a wrong encoding.
 
 For each book, on copies of it: `detect` (its line is kept), `insert
---second-line` of a line, and `replace` of a character that occurs in the
-book. After a job the copy must be byte for byte as it was (the job was
-refused or found nothing to do) or read, in the book's true encoding, as
-exactly what the job makes of the original text. Foreign books (Japanese,
+--second-line` of a line, `replace` of a character that occurs in the
+book, `convert --to utf-8` and `rename`. After a job the copy must be byte
+for byte as it was (the job was refused or found nothing to do) or read,
+in the book's true encoding, as exactly what the job makes of the original
+text; a converted book must be the text in UTF-8, and a renamed book's new
+name must be made of the letters of its first line. Foreign books (Japanese,
 Korean, Western code pages) and damaged books must stay unchanged; foreign
 books in UTF-8 may also be changed correctly. Chinese books may be refused
 only when they are at most 256 bytes long: a title or a line of a few
@@ -119,7 +121,10 @@ class Book:
         outcomes = [job.outcome for job in self.jobs.values()]
         if "wrong" in outcomes:
             return "wrong"
-        return "refused" if "refused" in outcomes else "written"
+        # A rename may keep a name for want of a title (a first line of
+        # running text): only the jobs that change the text tell a refusal.
+        return "refused" if any(job.outcome == "refused" for name, job in self.jobs.items()
+                                if name != "rename") else "written"
 
 
 class Job:
@@ -174,6 +179,45 @@ def judge(book, after, expected_text):
     return "written", ""
 
 
+def judge_converted(book, after, text):
+    """What `convert --to utf-8` did: the text in UTF-8 (a UTF-8 book stays
+    as it is, its mark dropped), the book as it was, or something else."""
+    readings = [text] if text is not None else []
+    if book.encoding == "big5":
+        # Big5's few characters of two mappings (A145 as U+2027 or U+2022):
+        # Windows' code page 950 is one of them.
+        try:
+            readings.append(book.data.decode("cp950"))
+        except UnicodeDecodeError:
+            pass
+    if book.may_change and any(after == reading.lstrip("\ufeff").encode("utf-8")
+                               for reading in readings):
+        return "written", ""
+    if after == book.data:
+        return "refused", ""
+    if not book.may_change:
+        return "wrong", "converted, though it is a book to leave alone"
+    return "wrong", "converted, but not into its text in UTF-8"
+
+
+def judge_renamed(book, folder, text):
+    """What `rename` did: kept the name, or gave one whose letters all come
+    from the book's first line (a name read in a wrong encoding has others)."""
+    names = os.listdir(folder)
+    if names == [book.name]:
+        return "refused", ""
+    if len(names) != 1:
+        return "wrong", f"left {names}"
+    if not book.may_change:
+        return "wrong", f"renamed to {names[0]}, though it is a book to leave alone"
+    first_line = (text or "").lstrip("\ufeff").split("\n", 1)[0]
+    stem = names[0].removesuffix(".txt")
+    strangers = [c for c in stem if c.isalpha() and c not in first_line]
+    if text is None or strangers:
+        return "wrong", f"renamed to {names[0]}: {''.join(strangers)} not in its first line"
+    return "written", ""
+
+
 def check_book(cli, book, scratch):
     folder = Path(tempfile.mkdtemp(dir=scratch))
     try:
@@ -207,6 +251,16 @@ def check_book(cli, book, scratch):
             if job == "replace":
                 detail = f"{search}→{replacement}; {detail}".rstrip("; ")
             book.jobs[job] = Job(outcome, result.returncode, message_of(result), detail)
+        shutil.copyfile(book.path, copy)
+        result = run([cli, "convert", "--to", "utf-8", book.name], folder)
+        book.jobs["convert"] = Job(*judge_converted(book, copy.read_bytes(), text),
+                                   result.returncode, message_of(result))
+        shutil.copyfile(book.path, copy)
+        result = run([cli, "rename", book.name], folder)
+        book.jobs["rename"] = Job(*judge_renamed(book, folder, text), result.returncode,
+                                  message_of(result))
+        for name in os.listdir(folder):
+            os.remove(folder / name)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return book
