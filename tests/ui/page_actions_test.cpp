@@ -278,6 +278,39 @@ class PageActionsTest : public QObject {
         QCOMPARE(label("透明标签19")->text(), QStringLiteral("完成"));
     }
 
+    // Seven-digit line numbers show whole, whatever the rule; the headings
+    // take the room left.
+    void thePreviewNeverCutsALineNumber() {
+        showSplitPage();
+        const std::string text = "《长夜》\r\n" + std::string(2'000'000, '\n') +
+                                 "第一章 开始\r\n正文\r\n第二回 结束\r\n正文\r\n";
+        dialogs_.fileAnswers.push_back(book("long.txt", text));
+        click("超级按钮12");
+        click("章节预览按钮");
+        auto* preview = window_->findChild<juanzhi::ui::ChapterPreview*>();
+        QVERIFY(preview != nullptr);
+        auto* chapters = findControl<QTableWidget>(*preview, "章节");
+        auto* rule = findControl<QComboBox>(*preview, "规则");
+        const QFontMetrics metrics = chapters->fontMetrics();
+        int headingWidth = -1;
+        for (const auto kind :
+             {juanzhi::HeadingRule::Kind::Specified, juanzhi::HeadingRule::Kind::Chapters}) {
+            rule->setCurrentIndex(rule->findData(static_cast<int>(kind)));
+            QVERIFY(chapters->rowCount() >= 1);
+            QCOMPARE(chapters->item(0, 1)->text(), QStringLiteral("2000002"));
+            for (int column = 0; column < 3; ++column) {
+                for (int row = 0; row < chapters->rowCount(); ++row) {
+                    QVERIFY(chapters->columnWidth(column) >
+                            metrics.horizontalAdvance(chapters->item(row, column)->text()));
+                }
+            }
+            // The heading column keeps its width when the rule changes.
+            QVERIFY(headingWidth == -1 || chapters->columnWidth(3) == headingWidth);
+            headingWidth = chapters->columnWidth(3);
+        }
+        preview->reject();
+    }
+
     // The chapters of a classic novel, which the specified rule misses: the
     // preview shows them once the rule is chosen, and 分割 then cuts there.
     void thePreviewChoosesTheRuleTheSplitCutsBy() {
