@@ -1,7 +1,7 @@
 // How many headings of each kind every rule finds, and how many body
 // sentences it takes for headings, over bench/headings.txt. Prints one
-// row per rule, then rows for two reference rules of the kind readers'
-// other tools describe in their help: a line that starts with 第, a
+// row per rule, then rows for two reference rules of the shape readers'
+// other tools commonly use: a line that starts with 第, a
 // number and a unit; and the same with nothing after the unit but a
 // blank or a colon and a title of at most 30 characters.
 #define PCRE2_CODE_UNIT_WIDTH 8
