@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "books/book_encoding.h"
 #include "ui/output_folder.h"
 #include "ui/page_button.h"
 #include "ui/screen_text.h"
@@ -176,7 +175,7 @@ bool BookPage::readyToRun(const QString& missingBooks, const QString& title) {
     if (stopBatch()) {
         return false;
     }
-    named_.clear();  // what the last batch was told says nothing of this action
+    disagreements_.clear();  // what the last batch was told says nothing of this action
     if (list().itemCount() == 0) {
         showMessage(missingBooks, title);
         return false;
@@ -196,10 +195,10 @@ bool BookPage::stopBatch() {
 
 void BookPage::runBatch(PageButton* button, BatchRun::Job job, std::function<void()> ended) {
     runningButton_ = button;
-    named_.clear();
+    disagreements_.clear();
     for (int row = 0; row < list().itemCount(); ++row) {
-        if (const auto named = list().itemEncoding(row)) {
-            named_.emplace(list().itemText(row, WorkList::FullPathColumn).bytes(), *named);
+        if (const QString against = list().disagreement(row); !against.isEmpty()) {
+            disagreements_.emplace(list().itemText(row, WorkList::FullPathColumn).bytes(), against);
         }
     }
     const QString caption = button->text();
@@ -224,12 +223,10 @@ void BookPage::runBatch(PageButton* button, BatchRun::Job job, std::function<voi
 }
 
 BookNote BookPage::toldNote() const {
-    return [named = named_](const ByteText& book) {
-        const auto found = named.find(std::string(book.bytes()));
-        const auto disagreement =
-            found != named.end() ? toldDisagreement(book, found->second) : std::nullopt;
-        return disagreement ? QStringLiteral("（%1）").arg(QString::fromStdString(*disagreement))
-                            : QString();
+    return [disagreements = disagreements_](const ByteText& book) {
+        const auto found = disagreements.find(std::string(book.bytes()));
+        return found != disagreements.end() ? QStringLiteral("（%1）").arg(found->second)
+                                            : QString();
     };
 }
 

@@ -9,7 +9,6 @@
 
 #include "books/failure.h"
 #include "core/byte_text.h"
-#include "core/encoding.h"
 #include "ui/batch_run.h"
 #include "ui/failure_report.h"
 #include "ui/status_panel.h"
@@ -106,8 +105,9 @@ class BookPage : public QObject {
     QWidget* const page_;
     PageServices services_;
     PageButton* runningButton_ = nullptr;
-    // The encodings named on the list's rows when the last batch started.
-    std::map<std::string, Encoding> named_;
+    // What the rows said, when the last batch started, of encodings named
+    // against their books' bytes (found when they were named).
+    std::map<std::string, QString> disagreements_;
 };
 
 // Said when chosen files were left out: a name with a character the books'
