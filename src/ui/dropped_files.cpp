@@ -30,11 +30,11 @@ QString bookPath(const QFileInfo& dropped) {
 // not followed, so no link can lead the walk round in a circle. Hidden
 // files and folders are left out, as a file manager shows none of them:
 // macOS leaves a "._" file of no text beside each book it copies.
-QStringList booksInFolder(const QString& folder) {
+QStringList booksInFolder(const QString& folder, const std::atomic<bool>& stop) {
     QStringList books;
     const QDir root(folder);
     QDirIterator walk(folder, QDir::Files | QDir::System, QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
+    while (walk.hasNext() && !stop.load(std::memory_order_relaxed)) {
         walk.next();
         const QString inside = root.relativeFilePath(walk.filePath());
         if (inside.startsWith(QLatin1Char('.')) || inside.contains(QStringLiteral("/."))) {
@@ -98,6 +98,11 @@ class NaturalOrder {
 }  // namespace
 
 DroppedFiles sortDropped(const QList<QUrl>& urls) {
+    const std::atomic<bool> never{false};
+    return sortDropped(urls, never);
+}
+
+DroppedFiles sortDropped(const QList<QUrl>& urls, const std::atomic<bool>& stop) {
     DroppedFiles dropped;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) {
@@ -107,7 +112,7 @@ DroppedFiles sortDropped(const QList<QUrl>& urls) {
         const QFileInfo file(url.toLocalFile());
         QStringList found;
         if (file.isDir() && !file.isSymLink()) {
-            found = booksInFolder(file.filePath());
+            found = booksInFolder(file.filePath(), stop);
         } else if (const QString book = bookPath(file); !book.isEmpty()) {
             found << book;
         }

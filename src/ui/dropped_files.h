@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
+
 namespace juanzhi::ui {
 
 // What was dropped on the work list, sorted the way an import takes it:
@@ -16,6 +18,9 @@ struct DroppedFiles {
     int ignored = 0;
 };
 
+// A walk through a large tree may take long: it gives up, with what it has
+// found so far, once `stop` is set (from another thread).
+DroppedFiles sortDropped(const QList<QUrl>& urls, const std::atomic<bool>& stop);
 DroppedFiles sortDropped(const QList<QUrl>& urls);
 
 }  // namespace juanzhi::ui

@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QUrl>
 #include <QWindow>
 
@@ -208,7 +210,20 @@ void MainWindow::showBusy(bool running) {
     }
 }
 
+MainWindow::~MainWindow() {
+    if (walk_ != nullptr) {
+        disconnect(walk_, nullptr, this, nullptr);
+        endWalk();
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (walk_ != nullptr) {
+        // Closed while dropped folders are searched: the search is given up
+        // and nothing is imported.
+        disconnect(walk_, nullptr, this, nullptr);
+        endWalk();
+    }
     if (!batch_->running()) {
         QWidget::closeEvent(event);
         return;
@@ -231,7 +246,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::importDropped(const QList<QUrl>& urls) {
-    const DroppedFiles dropped = sortDropped(urls);
+    if (walk_ != nullptr) {
+        return;  // the list takes no drop while it waits for one
+    }
+    // A folder may hold thousands of books, or be a whole disk: the window
+    // keeps painting and can be closed while it is searched, and takes no
+    // other work until the books are in.
+    auto found = std::make_shared<DroppedFiles>();
+    stopWalk_ = std::make_shared<std::atomic<bool>>(false);
+    walk_ = QThread::create([urls, found, stop = stopWalk_] { *found = sortDropped(urls, *stop); });
+    tabs_->setEnabled(false);
+    workList_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    connect(walk_, &QThread::finished, this, [this, found, walk = walk_] {
+        if (walk != walk_) {
+            return;  // given up by a close meanwhile
+        }
+        endWalk();
+        takeDropped(*found);
+    });
+    walk_->start();
+}
+
+void MainWindow::endWalk() {
+    if (walk_ == nullptr) {
+        return;
+    }
+    stopWalk_->store(true);
+    walk_->wait();
+    delete walk_;
+    walk_ = nullptr;
+    QApplication::restoreOverrideCursor();
+    tabs_->setEnabled(true);
+    workList_->setEnabled(true);
+}
+
+void MainWindow::takeDropped(const DroppedFiles& dropped) {
     QStringList notes;
     if (dropped.ignored > 0) {
         notes << QStringLiteral("%1 个不是txt文档的文件或文件夹未导入").arg(dropped.ignored);

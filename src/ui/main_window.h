@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
+#include <memory>
 
 #include "core/byte_text.h"
 #include "core/text_file.h"
@@ -14,10 +16,12 @@
 #include "ui/status_panel.h"
 
 class QPushButton;
+class QThread;
 
 namespace juanzhi::ui {
 
 class BatchRun;
+struct DroppedFiles;
 class PageTabs;
 class UserDialogs;
 class WorkList;
@@ -36,6 +40,7 @@ class MainWindow : public QWidget {
     // when first needed; the import dialogs start there.
     explicit MainWindow(UserDialogs& dialogs, ByteText outputFolder = programDirectory(),
                         QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     WorkList& workList() const { return *workList_; }
     const StatusPanel& statusPanel(Page page) const;
@@ -50,7 +55,10 @@ class MainWindow : public QWidget {
 
     // Files dropped on the work list: the books among them are imported as
     // the shown page's import button imports them; the rest are counted.
+    // Dropped folders are searched beside the window, which takes no other
+    // work meanwhile; `importing` says whether that is still going on.
     void importDropped(const QList<QUrl>& urls);
+    bool importing() const { return walk_ != nullptr; }
     // Books named when the program was started (by a file manager's "open
     // with", say), taken as dropped on the list: into the page shown. A
     // relative path is taken from `startedIn`, the folder it was started in.
@@ -70,6 +78,8 @@ class MainWindow : public QWidget {
     void fitOuterSizeAndCentre();
     void adoptLateFrame();
     void showBusy(bool running);
+    void takeDropped(const DroppedFiles& dropped);
+    void endWalk();
     Page shownPage() const;
 
     UserDialogs& dialogs_;
@@ -79,6 +89,8 @@ class MainWindow : public QWidget {
     QPushButton* closeButton_ = nullptr;
     BatchRun* batch_ = nullptr;
     bool closeWhenDone_ = false;
+    QThread* walk_ = nullptr;  // the search through dropped folders
+    std::shared_ptr<std::atomic<bool>> stopWalk_;
     std::array<BookPage*, PageCount> pages_{};
 
     QMargins fittedFrame_;

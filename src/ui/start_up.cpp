@@ -53,13 +53,19 @@ int startUp(int argc, char* argv[]) {
     window.show();
     window.importGiven(QApplication::arguments().mid(1), startedIn);
     if (const QString file = windowDescriptionFile(); !file.isEmpty()) {
-        // Once the window system has framed the window.
-        QTimer::singleShot(DescriptionDelayMs, &window, [&window, file] {
+        // Once the window system has framed the window and the books named
+        // have come in.
+        const auto describe = [&window, file](const auto& again) -> void {
+            if (window.importing()) {
+                QTimer::singleShot(DescriptionDelayMs, &window, [again] { again(again); });
+                return;
+            }
             QFile out(file);
             const bool written = out.open(QIODevice::WriteOnly) &&
                                  out.write(describeWindow(window).toUtf8()) >= 0 && out.flush();
             QApplication::exit(written ? 0 : 1);
-        });
+        };
+        QTimer::singleShot(DescriptionDelayMs, &window, [describe] { describe(describe); });
     }
     return QApplication::exec();
 }

@@ -941,6 +941,7 @@ class MainWindowTest : public QObject {
         const QString other = qtPath(folder.write("书2.txt", "b"));
         // Named as a shell in the books' folder names them.
         window_->importGiven({QStringLiteral("书2.txt"), book, picture}, qtPath(folder.path()));
+        QTRY_VERIFY(!window_->importing());
         QCOMPARE(rows().size(), 2);
         QCOMPARE(juanzhi::ui::shownText(
                      window_->workList().itemText(0, juanzhi::ui::WorkList::FullPathColumn)),
@@ -1019,6 +1020,34 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs_.messages.size(), 1u);
         QCOMPARE(dialogs_.messages[0].text,
                  IgnoredTwo + QStringLiteral("\n分割文档只导入第一个txt文档，另有 1 个未导入"));
+    }
+
+    // Dropped folders are searched beside the window: meanwhile it takes no
+    // other work (no page switch, no 开始, no second drop), and closing it
+    // gives the search up and imports nothing.
+    void droppedFoldersAreSearchedBesideTheWindow() {
+        const juanzhi::test::TempFolder folder;
+        std::filesystem::create_directory(folder.file("卷"));
+        const QString book = qtPath(folder.write("卷/第1部.txt", "a"));
+        const QList<QUrl> urls{QUrl::fromLocalFile(qtPath(folder.file("卷")))};
+
+        window_->importDropped(urls);
+        QVERIFY(window_->importing());
+        QVERIFY(!find<PageTabs>("高级选择夹1")->isEnabled());
+        QVERIFY(!window_->workList().isEnabled());
+        QTRY_VERIFY(!window_->importing());
+        QVERIFY(find<PageTabs>("高级选择夹1")->isEnabled());
+        QVERIFY(window_->workList().isEnabled());
+        QCOMPARE(rows(), QList<Row>{row("1", book)});
+
+        clickTab(1);
+        window_->importDropped(urls);
+        window_->close();
+        QVERIFY(!window_->importing());
+        QVERIFY(!window_->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(window_->workList().itemCount(), 0);
+        QVERIFY(dialogs_.messages.empty());
     }
 
     void dropWithoutBooksChangesNothingButSaysWhy() {

@@ -39,7 +39,10 @@ inline bool dropOn(QWidget* target, const QMimeData& data) {
     QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QApplication::processEvents();  // the import runs once the drop has ended
-    return drop.isAccepted();
+    // Dropped folders are searched beside the window, which takes nothing
+    // meanwhile; the books are in once it takes work again.
+    const bool imported = QTest::qWaitFor([target] { return target->isEnabled(); }, 10000);
+    return drop.isAccepted() && imported;
 }
 
 inline bool dropFiles(QWidget* target, const QStringList& paths) {
