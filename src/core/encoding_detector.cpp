@@ -820,6 +820,9 @@ constexpr std::int64_t CommonKanji = -30;
 constexpr std::int64_t Kanji = -45;
 constexpr std::int64_t Punctuation = -20;  // full stops, commas, quotes, full-width ASCII
 constexpr std::int64_t Rare = -60;         // symbols, half-width kana, extension areas
+constexpr std::int64_t Accent = -17;       // an accented letter in a Western word
+constexpr std::int64_t Mark = -25;         // ¡ ¿ « » “ ” … – beside Western text
+constexpr std::int64_t Letter = -13;       // an ASCII letter in Western text
 }  // namespace weight
 
 std::int64_t hanzi(Table table, unsigned code) {
@@ -980,6 +983,47 @@ Reading readShiftJis(const unsigned char* bytes, std::size_t size) {
     });
 }
 
+// Windows-1252 (Latin-1 but for its row 0x80-0x9F): every byte a
+// character of its own. An accented letter beside an ASCII letter is part
+// of a word, and a common mark (¡ « “ … – °) beside ASCII sets words
+// apart, as Western text has them; the same bytes among other high bytes,
+// as a Chinese text's pairs put them, or the rare signs (¬ ¤ ¦ ±), read as
+// a rare run of symbols. An ASCII letter or sign right after a high byte,
+// which the Chinese readings take as the second byte of a pair, is a
+// character of its own here.
+Reading readWestern(const unsigned char* bytes, std::size_t size) {
+    constexpr std::string_view CommonMarks =
+        "\x80\x85\x91\x92\x93\x94\x96\x97"
+        "\xA1\xA3\xA7\xA9\xAA\xAB\xAE\xB0\xB4\xB7\xBA\xBB\xBF";
+    Reading reading;
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned byte = bytes[at];
+        if (byte < 0x80) {
+            if (at > 0 && bytes[at - 1] >= 0x80 && byte >= 0x40 && byte <= 0x7E) {
+                reading.score += weight::Letter;
+            }
+            continue;
+        }
+        if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+            reading.fits = false;  // no character in Windows-1252, a control in Latin-1
+            continue;
+        }
+        const bool letter = (byte >= 0xC0 && byte != 0xD7 && byte != 0xF7) || byte == 0x8A ||
+                            byte == 0x8C || byte == 0x8E || byte == 0x9A || byte == 0x9C ||
+                            byte == 0x9E || byte == 0x9F;
+        const unsigned char before = at > 0 ? bytes[at - 1] : '\n';
+        const unsigned char after = at + 1 < size ? bytes[at + 1] : '\n';
+        const bool word = isLetter(before) || isLetter(after);
+        const bool apart = before < 0x80 || after < 0x80;
+        const bool mark = CommonMarks.find(static_cast<char>(byte)) != std::string_view::npos;
+        ++reading.characters;
+        reading.score += letter && word  ? weight::Accent
+                         : mark && apart ? weight::Mark
+                                         : weight::Rare;
+    }
+    return reading;
+}
+
 }  // namespace
 
 EncodingDetector::Readings EncodingDetector::readings() const {
@@ -995,6 +1039,7 @@ EncodingDetector::Readings EncodingDetector::readings() const {
     all.gbk = readGbk(bytes, size);
     all.big5 = readBig5(bytes, size);
     all.korean = readKorean(bytes, size);
+    all.western = readWestern(bytes, size);
     const Reading eucJp = readEucJp(bytes, size);
     const Reading shiftJis = readShiftJis(bytes, size);
     all.japanese =
@@ -1014,24 +1059,28 @@ Detection EncodingDetector::weighedShort(const Detection& decided) const {
         Rival rival;
         const Reading& reading;
     };
-    const std::array<Other, 3> others{{{big5 ? Rival::Gbk : Rival::Big5, big5 ? all.gbk : all.big5},
+    const std::array<Other, 4> others{{{big5 ? Rival::Gbk : Rival::Big5, big5 ? all.gbk : all.big5},
                                        {Rival::Korean, all.korean},
-                                       {Rival::Japanese, all.japanese}}};
+                                       {Rival::Japanese, all.japanese},
+                                       {Rival::Western, all.western}}};
     const Other* best = nullptr;
     for (const Other& other : others) {
         if (other.reading.fits && (best == nullptr || other.reading.score > best->reading.score)) {
             best = &other;
         }
     }
+    if (!own.fits) {
+        return decided;  // cut inside its last character: jobs say so
+    }
     if (best == nullptr || best->reading.score + ShortMargin <= own.score) {
         // Far ahead of every other reading: what the counts could not
         // tell, the characters do.
-        return decided.certainty == Certainty::Unsure
+        return decided.certainty == Certainty::Unsure || decided.certainty == Certainty::Assumed
                    ? Detection{decided.encoding, Certainty::Likely}
                    : decided;
     }
-    // As likely in the other Chinese code page, far ahead of Hangul and
-    // kana: it is in that one.
+    // As likely in the other Chinese code page, far ahead of Hangul, kana
+    // and Western letters: it is in that one.
     const bool otherChinese = best->rival == Rival::Big5 || best->rival == Rival::Gbk;
     const bool clear =
         otherChinese && own.score + ShortMargin <= best->reading.score &&

@@ -147,7 +147,7 @@ class EncodingDetector {
     ShortText shortText() const;
     struct Readings {
         bool known = false;  // false when the text is not short, or not all at hand
-        Reading gbk, big5, korean, japanese;
+        Reading gbk, big5, korean, japanese, western;
     };
     Readings readings() const;
     // A short text's GBK or Big5 decision, weighed against its readings in

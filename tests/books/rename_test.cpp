@@ -127,15 +127,19 @@ TEST_F(RenameBooks, AHardLinkUnderTheTitleIsTakenAndABookListedTwiceIsRenamedOnc
 
 // A one-line book that ends inside a character gives no name: its last
 // character is not all there, and the rest may be read in a wrong
-// encoding (été in Latin-1 is 閠 and half a character as GBK).
+// encoding (été in Latin-1 is 閠 and half a character as GBK, and as
+// likely Western: too unsure to say it was cut).
 TEST_F(RenameBooks, AOneLineBookCutInsideACharacterKeepsItsName) {
-    for (const std::string& bytes :
-         {std::string("\xE9t\xE9"), std::string("OPCI\xD3"), gbkBytes("雪中行") + "\xD0"}) {
+    const std::pair<std::string, Problem> cases[] = {
+        {std::string("\xE9t\xE9"), Problem::uncertain({}, Rival::None)},
+        {std::string("OPCI\xD3"), Problem::CutAtEnd},
+        {gbkBytes("雪中行") + "\xD0", Problem::CutAtEnd}};
+    for (const auto& [bytes, problem] : cases) {
         SCOPED_TRACE(bytes);
         const ByteText path = book("cut.txt", bytes);
         const auto results = renameBooks({path});
         ASSERT_EQ(results.size(), 1u);
-        EXPECT_EQ(results[0].problem, Problem::CutAtEnd);
+        EXPECT_EQ(results[0].problem, problem);
         EXPECT_TRUE(exists("cut.txt"));
     }
     // With its line break, the line is whole.

@@ -302,6 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
                "Registergr\xF6\xDF"
                "e\r\n",
                Certainty::Unsure, Rival::Western},
+        // A Spanish ¡ before a capital is Big5's ﹑ before a trail byte;
+        // one full-width comma among English words is £¬ in Windows-1252.
+        Margin{"SpanishExclamation", "Repito: \xA1No haga esto", Certainty::Unsure, Rival::Big5},
+        Margin{"GbkCommaAmongEnglish", "Hello\xA3\xACworld", Certainty::Unsure, Rival::Western},
+        // 是 in Big5: ¬O as Western, a rare sign before a capital.
+        Margin{"Big5OneCommonCharacter", "\xAC\x4F", Certainty::Likely, Rival::None, Charset::Big5},
         // 整 and, as GBK, a box-drawing character that draws no table.
         Margin{"Big5WordWithABoxCode", "\xBE\xE3\xA9\xCA", Certainty::Unsure, Rival::Big5},
         // Hanja in EUC-KR: as GBK, GB2312's rare second level and a private
