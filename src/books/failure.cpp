@@ -82,6 +82,8 @@ std::string_view reasonText(Problem::Reason reason) {
             return "第一行像正文，不像书名";
         case Reason::NotToldEncoding:
             return "书的编码与指定的不符，未改动";
+        case Reason::TitleInOtherCode:
+            return "第一行与全书的编码不同，未改动；请指明编码";
     }
     return "未知错误";
 }
@@ -102,6 +104,13 @@ std::string problemText(Problem problem) {
             .append("，不是指定的 ")
             .append(encodingLabel(problem.told()))
             .append("，未改动");
+    }
+    if (problem == Problem::firstLineIn({}, {})) {
+        return std::string("第一行像是 ")
+            .append(encodingLabel(problem.likely()))
+            .append(" 写的，全书却是 ")
+            .append(encodingLabel(problem.told()))
+            .append("，未改动；请指明编码");
     }
     if (problem == Problem::NotConvertible && problem.into() != Problem::Into::Unsaid) {
         const std::string into(encodingLabel(problem.told()));

@@ -52,6 +52,7 @@ class Problem {
         PieceExists,        // a split's piece would replace a file of its name
         OtherNameKeepsOld,  // a hard link of a book listed before: it keeps the old text
         KeptFolder,         // its folder lets files be made but not renamed or removed
+        TitleInOtherCode,   // the first line reads as the other Chinese code page: `firstLineIn`
     };
 
     static const Problem NotFound;
@@ -106,6 +107,13 @@ class Problem {
         return problem;
     }
     constexpr Encoding told() const { return told_; }
+    // A book in `book` whose first line reads clearly as `line` on its own.
+    static constexpr Problem firstLineIn(Encoding line, Encoding book) {
+        Problem problem(Reason::TitleInOtherCode);
+        problem.likely_ = line;
+        problem.told_ = book;
+        return problem;
+    }
 
     // A book a merge cannot put into the output's encoding `into`: the
     // first book's, or the one the user asked for.

@@ -39,6 +39,12 @@ struct TitleLine {
     Encoding encoding;
 };
 
+bool holdsPrivateCharacter(Charset charset, std::string_view bytes) {
+    const auto text = decodeText(charset, bytes);
+    return text && std::any_of(text->begin(), text->end(),
+                               [](char16_t unit) { return unit >= 0xE000 && unit <= 0xF8FF; });
+}
+
 // The start of the book's first line, up to its line break, its first stop,
 // or TitleLineBytes after a byte-order mark; one CR at its end is dropped.
 // It is read in the book's own encoding, found from the book's first bytes.
@@ -77,6 +83,24 @@ TitleLine firstLineStart(const platform::OsFile& book, std::optional<Encoding> t
     if (std::string_view(bytes).ends_with(cr) &&
         rule.find(bytes, cr, bytes.size() - cr.size()) != std::string_view::npos) {
         bytes.resize(bytes.size() - cr.size());
+    }
+    if (!told) {
+        // A title written in the other of GBK and Big5 over a book in one
+        // (as a site that names its downloads may put it), whose bytes fit
+        // both: read in the book's encoding it is a name of wrong characters.
+        if (const auto other = clearlyInOtherChinese(bytes, encoding.charset)) {
+            return {{}, Problem::firstLineIn({*other, false}, encoding), encoding};
+        }
+        // Characters of a code page's private areas show as boxes and are
+        // in no title: the line is in another code page, a Big5 title over
+        // a GBK book read as GBK, say.
+        if (holdsPrivateCharacter(encoding.charset, bytes)) {
+            const Charset other = encoding.charset == Charset::Big5 ? Charset::Gbk : Charset::Big5;
+            if (decodeText(other, bytes) && !holdsPrivateCharacter(other, bytes)) {
+                return {{}, Problem::firstLineIn({other, false}, encoding), encoding};
+            }
+            return {{}, Problem::NoTitle, encoding};
+        }
     }
     if (encoding.charset == Charset::Gbk || encoding.charset == Charset::Gb18030) {
         return {ByteText::fromBuffer(std::move(bytes)), std::nullopt, encoding};

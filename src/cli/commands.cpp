@@ -316,10 +316,13 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         pieceName = *name;
     } else {
         const BookTitle title = readBookTitle(book, from);
-        if (title.problem == Problem::NoTitle || title.problem == Problem::FirstLineIsText) {
+        const bool otherCode = title.problem == Problem::firstLineIn({}, {});
+        if (title.problem == Problem::NoTitle || title.problem == Problem::FirstLineIsText ||
+            otherCode) {
             // The pieces still need a name; the book's own says what they are.
             pieceName = bookNameOf(book);
-            console.out << "第一行没有书名，文件按书的文件名命名：" << shown(pieceName) << "\n";
+            console.out << (otherCode ? "第一行与全书的编码不同" : "第一行没有书名")
+                        << "，文件按书的文件名命名：" << shown(pieceName) << "\n";
         } else if (title.problem) {
             report.failed({book, *title.problem});
             return report.exitCode();

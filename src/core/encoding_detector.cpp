@@ -1271,4 +1271,43 @@ Detection detectEncoding(std::string_view bytes, bool complete) {
     return detector.result(complete);
 }
 
+std::optional<Charset> clearlyInOtherChinese(std::string_view text, Charset book) {
+    const bool big5 = book == Charset::Big5;
+    if (!big5 && book != Charset::Gbk && book != Charset::Gb18030) {
+        return std::nullopt;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (!big5) {
+        // A line of a table drawn in GBK (│ and ─ on their own, Big5's
+        // frequent hanzi) or of kana quoted in it reads as Big5's hanzi.
+        std::size_t pairs = 0;
+        std::size_t kana = 0;
+        for (std::size_t at = 0; at + 1 < text.size();) {
+            const unsigned lead = bytes[at];
+            const unsigned trail = bytes[at + 1];
+            if (lead < 0x81) {
+                ++at;
+                continue;
+            }
+            if ((lead == 0xA9 && trail >= 0xA4 && trail <= 0xEF) || drawingPair(lead, trail)) {
+                return std::nullopt;
+            }
+            ++pairs;
+            kana += lead == 0xA4 || lead == 0xA5 ? 1U : 0U;
+            at += 2;
+        }
+        if (kana > 0 && kana * 4 >= pairs) {
+            return std::nullopt;
+        }
+    }
+    const Reading gbk = readGbk(bytes, text.size());
+    const Reading big5Reading = readBig5(bytes, text.size());
+    const Reading& own = big5 ? big5Reading : gbk;
+    const Reading& other = big5 ? gbk : big5Reading;
+    if (other.fits && other.score >= own.score + EncodingDetector::ShortMargin) {
+        return big5 ? Charset::Gbk : Charset::Big5;
+    }
+    return std::nullopt;
+}
+
 }  // namespace juanzhi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,8 @@ class EncodingDetector {
     // characters are in that code page's script, in tenths of a power of
     // ten. Read in the right one, a text is mostly common characters; in a
     // wrong one, rare characters and stray symbols.
+    // How far ahead a reading must be to stand: a thousand to one.
+    static constexpr std::int64_t ShortMargin = 30;
     struct Reading {
         bool fits = true;              // every byte belongs to one of its characters
         std::uint64_t characters = 0;  // two-byte characters (or more)
@@ -159,8 +162,6 @@ class EncodingDetector {
     // A text of fewer pairs than this (256 bytes of Chinese) is judged for
     // the margin: a longer one tells by its counts alone.
     static constexpr std::uint64_t ShortPairs = 128;
-    // A thousand to one.
-    static constexpr std::int64_t ShortMargin = 30;
     void readPairs(const unsigned char* bytes, std::size_t size);
     void readPairByte(unsigned char byte, PairCounts& counts);
 
@@ -212,5 +213,11 @@ class EncodingDetector {
 
 // Detection over one sample.
 Detection detectEncoding(std::string_view bytes, bool complete);
+
+// A short text of a Chinese book (a title line, say) whose book is sure to
+// be in `book` (GBK, GB18030 or Big5): the other of GBK and Big5 where the
+// text reads a thousand times likelier in it, as common characters where
+// the book's own reading has rare ones.
+std::optional<Charset> clearlyInOtherChinese(std::string_view text, Charset book);
 
 }  // namespace juanzhi

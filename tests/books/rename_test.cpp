@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/encoding_detector.h"
+#include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 
@@ -16,7 +17,7 @@ using test::gbkBytes;
 using test::readAll;
 using test::TempFolder;
 
-class RenameBooks : public testing::Test {
+class RenameBooks : public ::testing::Test {
   protected:
     // A book in the temporary folder holding `bytes`; its code-page path.
     ByteText book(std::string_view name, std::string_view bytes) {
@@ -189,6 +190,55 @@ TEST_F(RenameBooks, AFirstLineThatReadsAsASentenceIsNoTitle) {
         }
     }
     EXPECT_EQ(problemText(Problem::FirstLineIsText), "第一行像正文，不像书名");
+}
+
+// A title in the other of GBK and Big5 over a book in one (as download
+// sites put their own line over a book) fits the book's encoding byte for
+// byte, and read in it gives a name of wrong characters: the book keeps its
+// name, and the reason names both. A GBK title quoting kana, or a line of
+// a drawn table, reads as Big5's frequent hanzi and is still the book's.
+TEST_F(RenameBooks, ATitleInTheOtherChineseCodePageGivesNoName) {
+    using testing::encoded;
+    std::string gbkBody;
+    for (int i = 0; i < 8; ++i) {
+        gbkBody += encoded(Charset::Gbk, "\r\n　　少年背着剑，走进了风雪里。天色已晚，山路难行。");
+    }
+    const std::string big5Body =
+        encoded(Charset::Big5,
+                "\r\n　　少年背著劍，走進了風雪裡。天色已晚，山路難行，他卻不肯停下。\r\n"
+                "　　第一章　雪中\r\n　　店家說：「客官，這雪怕是要下到明天了。」\r\n");
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* name;  // nullptr: refused, the first line in the other code page
+    };
+    const Case cases[] = {
+        {"a.txt", encoded(Charset::Gbk, "《雪中悍刀行》") + big5Body, nullptr},
+        {"b.txt", encoded(Charset::Gbk, "掩柴扉，谢他梅竹伴我冷书斋") + big5Body, nullptr},
+        {"c.txt",
+         encoded(Charset::Big5, "長兄如父，老嫂比母") + encoded(Charset::Gbk, "\r\n") +
+             encoded(Charset::Gbk, "　　少年背着剑，走进了风雪里。天色已晚，山路难行。\r\n"),
+         nullptr},
+        {"d.txt", encoded(Charset::Gbk, "日语里说「いただきます」") + gbkBody,
+         "日语里说「いただきます」"},
+        {"e.txt", encoded(Charset::Gbk, "│协议 │端口│") + gbkBody, "│协议 │端口│"},
+        {"f.txt", encoded(Charset::Big5, "《三國演義》") + big5Body, "三國演義"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ByteText path = book(c.file, c.bytes);
+        const auto results = renameBooks({path});
+        ASSERT_EQ(results.size(), 1u);
+        if (c.name == nullptr) {
+            EXPECT_EQ(results[0].problem, Problem::firstLineIn({}, {}));
+            EXPECT_TRUE(exists(c.file));
+        } else {
+            EXPECT_FALSE(results[0].problem);
+            EXPECT_TRUE(exists(std::string(c.name) + ".txt"));
+        }
+    }
+    EXPECT_EQ(problemText(Problem::firstLineIn({Charset::Gbk, false}, {Charset::Big5, false})),
+              "第一行像是 GBK 写的，全书却是 Big5，未改动；请指明编码");
 }
 
 TEST_F(RenameBooks, TitlesAreMendedAndNeverLeaveTheFolder) {

@@ -244,6 +244,16 @@ TEST(JuanzhiCli, SplitsUnderTheTitleOrTheNameGiven) {
     EXPECT_TRUE(prose.out.starts_with("第一行没有书名，文件按书的文件名命名：prose\n"))
         << prose.out;
     EXPECT_NE(prose.out.find("prose_2.txt"), std::string::npos) << prose.out;
+    // A GBK title over a Big5 book would name the pieces in wrong characters.
+    folder.write("b5.txt", testing::encoded(Charset::Gbk, "《雪中悍刀行》") +
+                               testing::encoded(Charset::Big5,
+                                                "\r\n　　少年背著劍，走進了風雪裡。天色已晚，"
+                                                "山路難行，他卻不肯停下。\r\n第一章" +
+                                                    body + "第二章" + body));
+    const ProgramRun otherCode = runCli(folder, {"split", "--list", "b5.txt"});
+    EXPECT_EQ(otherCode.exitCode, 0) << otherCode.err;
+    EXPECT_TRUE(otherCode.out.starts_with("第一行与全书的编码不同，文件按书的文件名命名：b5\n"))
+        << otherCode.out;
     for (const char* piece : {"无题_1.txt", "无题_2.txt"}) {
         std::filesystem::remove(folder.file(piece));
     }
