@@ -1,5 +1,7 @@
 #include "books/book_encoding.h"
 
+#include "books/book_pass.h"
+
 #include "books/encoding_labels.h"
 
 #include "core/block_size.h"
@@ -217,13 +219,13 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     const auto book =
         platform::openFile(path, platform::Access::ReadOnly, platform::Creation::MustExist);
     if (!book.file) {
-        return {{}, readProblem(book.error)};
+        return {{}, readProblem(book.error), 0, true, std::nullopt};
     }
     EncodingDecision decision;
     for (std::int64_t offset = 0;;) {
         const auto got = book.file->readAt(offset, buffer.data(), buffer.size());
         if (!got) {
-            return {{}, Problem::CannotRead};
+            return {{}, Problem::CannotRead, 0, true, std::nullopt};
         }
         if (*got == 0) {
             break;
@@ -235,11 +237,23 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
         if (decision.early()) {
             const Detection early = decision.start();
             if (early.unreadable == Unreadable::Binary || early.unreadable == Unreadable::Utf32) {
-                return {early, std::nullopt, decision.fed(), false};
+                return {early, std::nullopt, decision.fed(), false, std::nullopt};
             }
         }
     }
-    return {decision.whole(), std::nullopt, decision.fed()};
+    const Detection whole = decision.whole();
+    // Where a job would refuse the book, or reads it more closely (what
+    // follows a NUL or 0x1A), `detect` says what the jobs would: their
+    // reading decides from the start and checks the rest, and may name
+    // another reason for the same book.
+    BookDetection found{whole, std::nullopt, decision.fed(), true, std::nullopt};
+    if (decision.heldEndBytes() || decisionProblem(whole)) {
+        const BookReading checked = checkBook(*book.file, buffer);
+        if (checked.problem && checked.problem != decisionProblem(whole)) {
+            found.refusal = checked.problem;
+        }
+    }
+    return found;
 }
 
 std::optional<std::string> toldDisagreement(const ByteText& path, Encoding told) {

@@ -32,6 +32,8 @@ class EncodingDecision {
     Detection whole();
     // Bytes fed so far.
     std::uint64_t fed() const { return fed_; }
+    // A NUL or end-of-text mark was among them.
+    bool heldEndBytes() const { return detector_.heldEndBytes(); }
 
   private:
     Detection joinedBooks(const Detection& detection) const;
@@ -84,6 +86,9 @@ struct BookDetection {
     std::optional<Problem> problem;
     std::uint64_t bytesRead = 0;
     bool readWhole = true;  // false for data given up on after its first KiBs
+    // Why every job refuses the book, where that is not what `detection`
+    // says: their reading decides from the start and checks the rest.
+    std::optional<Problem> refusal;
 };
 // `buffer` holds the blocks read; one may serve book after book, so that a
 // batch of small books does not make and clear a block for each.

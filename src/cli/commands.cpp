@@ -451,7 +451,9 @@ int detectCommand(const std::vector<ByteText>& books, const Console& console) {
         }
         const Detection& detection = found.detection;
         std::string line = shown(book).append(": ");
-        if (detection.unreadable != Unreadable::None) {
+        if (found.refusal) {
+            line.append(problemText(*found.refusal));
+        } else if (detection.unreadable != Unreadable::None) {
             line.append(unreadableLabel(detection.unreadable));
         } else if (detection.certainty == Certainty::Unsure) {
             // In the words every job refuses such a book with.

@@ -91,6 +91,10 @@ void EncodingDetector::feed(std::string_view part) {
     // decision are walked: the counts of single bytes (NUL, controls, high
     // bytes) have done their part, and a job's reading checks each byte.
     const bool zero = !confirming_ && countBytes(bytes, size);
+    if (confirming_ && !endBytesLater_) {
+        endBytesLater_ = std::memchr(bytes, 0, size) != nullptr ||
+                         std::memchr(bytes, 0x1A, size) != nullptr;
+    }
     // The units of UTF-16 are read only once a zero byte shows within the
     // window: UTF-16 text holds one in every line end and every ASCII
     // character, and nothing else needs them.
@@ -135,6 +139,7 @@ bool EncodingDetector::countBytes(const unsigned char* bytes, std::size_t size) 
     const auto special = [&](std::size_t at) {
         const unsigned byte = bytes[at];
         controls_ += byte < 0x20 ? (Controls >> byte) & 1U : byte == 0x7F ? 1U : 0U;
+        endMarks_ += byte == 0x1A ? 1U : 0U;
         const bool isZero = byte == 0;
         if (isZero) {
             zero = true;

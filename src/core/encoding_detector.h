@@ -85,6 +85,9 @@ class EncodingDetector {
     }
     // `complete`: every byte of the book has been fed.
     Detection result(bool complete) const;
+    // Whether a NUL or an end-of-text mark (0x1A) was fed: bytes after
+    // which a text may end, which a job then looks at more closely.
+    bool heldEndBytes() const { return zeroBytes() > 0 || endMarks_ > 0 || endBytesLater_; }
 
     // A short text read in one code page it could be in: how likely its
     // characters are in that code page's script, in tenths of a power of
@@ -171,6 +174,8 @@ class EncodingDetector {
     std::uint64_t zeroBytes() const { return zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3]; }
     std::uint64_t zeroRuns_ = 0;  // zero bytes next to another zero byte
     std::uint64_t controls_ = 0;  // bytes no text holds
+    std::uint64_t endMarks_ = 0;  // 0x1A
+    bool endBytesLater_ = false;  // a NUL or 0x1A fed once only confirming
     std::uint64_t nonAscii_ = 0;
     bool lastWasZero_ = false;
     // UTF-16 read both ways: units that fit a text, and all units. A text

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "books/book_encoding.h"
 #include "books/convert.h"
 #include "books/insert.h"
 #include "books/merge.h"
@@ -34,6 +35,14 @@ std::string longUtf8() {
     return text;
 }
 
+std::string longGbk() {
+    std::string text;
+    while (text.size() <= std::max<std::size_t>(BlockBytes, 16384) * 2) {
+        text += encoded(Charset::Gbk, "少年入山，天色已晚。\r\n");
+    }
+    return text;
+}
+
 struct Damage {
     const char* name;
     std::string bytes;
@@ -47,6 +56,9 @@ std::vector<Damage> damagedBooks() {
     return {
         {"a NUL inside the text", gbk + std::string(1, '\0') + gbk, Problem::NotPlainText},
         {"text after the end-of-text mark", gbk + "\x1A" + gbk, Problem::NotPlainText},
+        // Past the part of the book its encoding is decided from.
+        {"a NUL far in", longGbk() + std::string(1, '\0') + gbk, Problem::NotPlainText},
+        {"text after an end-of-text mark far in", longGbk() + "\x1A" + gbk, Problem::NotPlainText},
         {"UTF-8 that turns into other bytes", longUtf8() + "\xFF\xFE" + gbk,
          Problem::MixedEncoding},
         // Both faults: the bytes that leave the encoding come first, and
@@ -61,6 +73,17 @@ using Job = std::function<std::vector<Failure>(const ByteText& book, const TempF
 
 std::vector<std::pair<const char*, Job>> jobs() {
     return {
+        // What `detect` says of the book: the jobs' reason, not an encoding.
+        {"detect",
+         [](const ByteText& book, const TempFolder&) {
+             BlockBuffer buffer;
+             const BookDetection found = detectBook(book, buffer);
+             auto problem = found.problem ? found.problem : found.refusal;
+             if (!problem) {
+                 problem = decisionProblem(found.detection);
+             }
+             return problem ? std::vector<Failure>{{book, *problem}} : std::vector<Failure>{};
+         }},
         {"replace",
          [](const ByteText& book, const TempFolder&) {
              return replaceInBooks({book}, ByteText("a"), ByteText("b")).failures;
