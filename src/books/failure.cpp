@@ -92,10 +92,18 @@ std::string_view reasonText(Problem::Reason reason) {
 
 std::string problemText(Problem problem) {
     if (problem == Problem::uncertain({}, Rival::None)) {
+        // UTF-16 against UTF-16: the other byte order.
+        const Charset likely = problem.likely().charset;
+        const bool wide = likely == Charset::Utf16Le || likely == Charset::Utf16Be;
+        const std::string other =
+            wide && problem.other() == Rival::Utf16
+                ? std::string(encodingLabel(
+                      {likely == Charset::Utf16Le ? Charset::Utf16Be : Charset::Utf16Le, false}))
+                : std::string(rivalLabel(problem.other()));
         return std::string("编码不确定（像 ")
             .append(encodingLabel(problem.likely()))
             .append("，也可能是 ")
-            .append(rivalLabel(problem.other()))
+            .append(other)
             .append("），未改动；请指明编码");
     }
     if (problem == Problem::notTold({}, {})) {

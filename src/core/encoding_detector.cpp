@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/common_characters.h"
+#include "core/encoding.h"
 #include "core/unicode.h"
 
 namespace juanzhi {
@@ -84,16 +85,16 @@ void EncodingDetector::feed(std::string_view part) {
     if (size == 0) {
         return;
     }
-    for (std::size_t at = 0; at < size && start_.size() < 4; ++at) {
-        start_.push_back(static_cast<char>(bytes[at]));
+    if (start_.size() < StartBytes) {
+        start_.append(part.substr(0, StartBytes - start_.size()));
     }
     // Once decided, only the readings that could still contradict the
     // decision are walked: the counts of single bytes (NUL, controls, high
     // bytes) have done their part, and a job's reading checks each byte.
     const bool zero = !confirming_ && countBytes(bytes, size);
     if (confirming_ && !endBytesLater_) {
-        endBytesLater_ = std::memchr(bytes, 0, size) != nullptr ||
-                         std::memchr(bytes, 0x1A, size) != nullptr;
+        endBytesLater_ =
+            std::memchr(bytes, 0, size) != nullptr || std::memchr(bytes, 0x1A, size) != nullptr;
     }
     // The units of UTF-16 are read only once a zero byte shows within the
     // window: UTF-16 text holds one in every line end and every ASCII
@@ -688,6 +689,21 @@ Detection EncodingDetector::result(bool complete) const {
             if (oddLength) {
                 return {{}, Certainty::Sure, Unreadable::DamagedUtf16};
             }
+            // Read the other way round it fits as well: ASCII letters one way
+            // are hanzi the other (h is U+0068 or U+6800). Zero bytes where
+            // ASCII has them point to one order, but cannot rule out the other.
+            const std::uint64_t other = textUnits_[little ? 1 : 0];
+            if (other * 100 >= telling * 95) {
+                // A short text: the order whose hanzi are the common ones.
+                if (const auto order = utf16ByCharacters()) {
+                    return {{*order, false}, Certainty::Likely};
+                }
+                const bool odd = zeroAt_[1] + zeroAt_[3] >= zeroAt_[0] + zeroAt_[2];
+                return {{odd ? Charset::Utf16Le : Charset::Utf16Be, false},
+                        Certainty::Unsure,
+                        Unreadable::None,
+                        Rival::Utf16};
+            }
             return {{little ? Charset::Utf16Le : Charset::Utf16Be, false}, Certainty::Sure};
         }
         // UTF-32 has the two high bytes of every four zero (for every
@@ -1098,6 +1114,45 @@ Detection EncodingDetector::weighedShort(const Detection& decided) const {
     // The counts' rival, where they named one, is the likelier.
     return {decided.encoding, Certainty::Unsure, Unreadable::None,
             decided.rival != Rival::None ? decided.rival : best->rival};
+}
+
+std::optional<Charset> EncodingDetector::utf16ByCharacters() const {
+    if (start_.size() != bytes_ || bytes_ % 2 != 0) {
+        return std::nullopt;  // not all at hand
+    }
+    // A unit as a Chinese text would have it: hanzi by how common they are,
+    // ASCII and full-width punctuation as punctuation, the rest as rare.
+    const auto weigh = [](char16_t unit) -> std::int64_t {
+        if (unit >= 0x4E00 && unit <= 0x9FFF) {
+            const auto gbk = encodeText(Charset::Gbk, std::u16string_view(&unit, 1));
+            return gbk && gbk->size() == 2
+                       ? hanzi(Table::Gbk, static_cast<unsigned char>((*gbk)[0]) << 8 |
+                                               static_cast<unsigned char>((*gbk)[1]))
+                       : weight::Rare;
+        }
+        // Dashes, quotes and box drawing (─ │ ┼) too: a drawn line is
+        // as likely as a run of %.
+        const bool punctuation =
+            (unit >= 0x20 && unit <= 0x7E) || unit == 0x0A || unit == 0x0D ||
+            (unit >= 0x2010 && unit <= 0x2027) || (unit >= 0x2500 && unit <= 0x257F) ||
+            (unit >= 0x3000 && unit <= 0x303F) || (unit >= 0xFF00 && unit <= 0xFFEF);
+        return punctuation ? weight::Punctuation : weight::Rare;
+    };
+    std::int64_t little = 0;
+    std::int64_t big = 0;
+    for (std::size_t at = 0; at + 1 < start_.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(start_[at]);
+        const auto second = static_cast<unsigned char>(start_[at + 1]);
+        little += weigh(static_cast<char16_t>(first | second << 8));
+        big += weigh(static_cast<char16_t>(first << 8 | second));
+    }
+    if (little >= big + ShortMargin) {
+        return Charset::Utf16Le;
+    }
+    if (big >= little + ShortMargin) {
+        return Charset::Utf16Be;
+    }
+    return std::nullopt;
 }
 
 Rival EncodingDetector::gbkRival() const {

@@ -140,6 +140,9 @@ class EncodingDetector {
     // What else a short text decided as GBK could be; None when nothing
     // points elsewhere.
     Rival gbkRival() const;
+    // A short text that fits UTF-16 either way round: the order it reads
+    // far likelier in, as Chinese text; none when neither is.
+    std::optional<Charset> utf16ByCharacters() const;
     // Whether a short text's non-ASCII bytes are all UTF-8 of Western
     // accented letters.
     bool westernUtf8() const;
@@ -168,7 +171,9 @@ class EncodingDetector {
     void readPairs(const unsigned char* bytes, std::size_t size);
     void readPairByte(unsigned char byte, PairCounts& counts);
 
-    std::string start_;  // the first bytes, for a mark
+    // The first bytes: for a mark, and the whole of a short text.
+    static constexpr std::size_t StartBytes = 1024;
+    std::string start_;
     std::uint64_t bytes_ = 0;
     std::uint64_t zeroAt_[4] = {0, 0, 0, 0};  // zero bytes by offset, modulo 4
     std::uint64_t zeroBytes() const { return zeroAt_[0] + zeroAt_[1] + zeroAt_[2] + zeroAt_[3]; }

@@ -308,6 +308,15 @@ INSTANTIATE_TEST_SUITE_P(
         Margin{"GbkCommaAmongEnglish", "Hello\xA3\xACworld", Certainty::Unsure, Rival::Western},
         // 是 in Big5: ¬O as Western, a rare sign before a capital.
         Margin{"Big5OneCommonCharacter", "\xAC\x4F", Certainty::Likely, Rival::None, Charset::Big5},
+        // UTF-16 that fits either way round: ASCII one way is hanzi the
+        // other (h is U+6800); the order whose hanzi are common is taken,
+        // and a drawn line (─, or %%%% the other way) stays unsure.
+        Margin{"Utf16BeFittingBothOrders", encoded(Charset::Utf16Be, "   |显示第二行   "),
+               Certainty::Likely, Rival::None, Charset::Utf16Be},
+        Margin{"Utf16BeAsciiWords", encoded(Charset::Utf16Be, "hello world"), Certainty::Likely,
+               Rival::None, Charset::Utf16Be},
+        Margin{"Utf16LeDrawnLine", encoded(Charset::Utf16Le, "────────────"), Certainty::Unsure,
+               Rival::Utf16},
         // 整 and, as GBK, a box-drawing character that draws no table.
         Margin{"Big5WordWithABoxCode", "\xBE\xE3\xA9\xCA", Certainty::Unsure, Rival::Big5},
         // Hanja in EUC-KR: as GBK, GB2312's rare second level and a private
