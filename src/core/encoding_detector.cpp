@@ -587,6 +587,7 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
             const bool afterLetter = std::exchange(leadAfterLetter_, false);
             if (byte >= 0x30 && byte <= 0x39) {
                 pairState_ = 2;
+                digit_ = byte;
                 break;
             }
             // A stop ends the text: a character cut there is a book cut
@@ -600,10 +601,11 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
         case 2:
             pairState_ = byte >= 0x81 && byte <= 0xFE ? 3 : 0;
             counts.badPairs += pairState_ == 0 && !isStop(byte) ? 1U : 0U;
+            third_ = byte;
             break;
         default:
             pairState_ = 0;
-            if (byte >= 0x30 && byte <= 0x39) {
+            if (byte >= 0x30 && byte <= 0x39 && gb18030FourBytes(lead_, digit_, third_, byte)) {
                 ++counts.fourBytes;
             } else if (!isStop(byte)) {
                 ++counts.badPairs;
@@ -891,8 +893,10 @@ Reading readGbk(const unsigned char* bytes, std::size_t size) {
             (trail > 0x39 && trail < 0x40)) {
             return std::nullopt;
         }
-        if (trail <= 0x39) {  // GB18030's four bytes; its last is never zero
-            return byte(3) != 0 ? std::optional<Character>{{4, weight::Rare}} : std::nullopt;
+        if (trail <= 0x39) {  // GB18030's four bytes
+            const bool named = byte(2) >= 0x81 && byte(2) <= 0xFE && byte(3) >= 0x30 &&
+                               byte(3) <= 0x39 && gb18030FourBytes(lead, trail, byte(2), byte(3));
+            return named ? std::optional<Character>{{4, weight::Rare}} : std::nullopt;
         }
         // Box drawing next to more of it draws a line or a table, as
         // common in a text that has one as its punctuation.

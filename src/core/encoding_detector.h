@@ -209,6 +209,8 @@ class EncodingDetector {
     // GBK and Big5, walked by pairs.
     int pairState_ = 0;  // 0: at a character; 1: after a lead; 2, 3: inside four bytes
     unsigned char lead_ = 0;
+    unsigned char digit_ = 0;  // a four-byte character's second and third bytes
+    unsigned char third_ = 0;
     bool letterBefore_ = false;     // an ASCII letter just before, outside a pair
     bool spaceBefore_ = false;      // an ASCII space just before, outside a pair
     bool leadAfterLetter_ = false;  // and the lead waiting for its trail followed one

@@ -81,7 +81,8 @@ bool legacyWellFormed(std::string_view text, bool big5) {
         }
         const unsigned trail = bytes[at + 1];
         if (!big5 && isDigitByte(trail)) {
-            if (at + 3 >= size || !isLead(bytes[at + 2]) || !isDigitByte(bytes[at + 3])) {
+            if (at + 3 >= size || !isLead(bytes[at + 2]) || !isDigitByte(bytes[at + 3]) ||
+                !gb18030FourBytes(bytes[at], trail, bytes[at + 2], bytes[at + 3])) {
                 return false;
             }
             at += 4;

@@ -28,6 +28,17 @@ std::size_t utf8WellFormedPrefix(std::string_view bytes);
 // a time (or where fewer than eight are left).
 std::size_t asciiRunEnd(const unsigned char* bytes, std::size_t at, std::size_t size);
 
+// Whether four bytes of GB18030's form (lead, digit, lead, digit) name a
+// character: one of the Basic Multilingual Plane (81308130-8431A439) or of
+// the planes above it (90308130-E3329A35). The rest of the form is unused,
+// and no converter takes it.
+constexpr bool gb18030FourBytes(unsigned first, unsigned second, unsigned third, unsigned fourth) {
+    const unsigned long index =
+        (((first - 0x81UL) * 10 + (second - 0x30UL)) * 126 + (third - 0x81UL)) * 10 +
+        (fourth - 0x30UL);
+    return index <= 39419 || (index >= 189000 && index <= 1237575);
+}
+
 // The bytes a UTF-8 character led by `lead` may have second: narrower
 // than any continuation byte after E0, ED, F0 and F4, so that no character
 // has two forms, is a surrogate or lies past U+10FFFF.

@@ -229,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{
             "Utf16BeRareAsGbk", encoded(Charset::Utf16Be, "中文学"), true, {}, Unreadable::Unknown},
         Sample{"GbkShortTitle", encoded(Charset::Gbk, "红楼梦"), true, Gbk},
+        // GB18030's four-byte form beyond the characters it names (ラーが発
+        // in UTF-16BE): no converter reads it, so it is no GB18030.
+        Sample{"UnusedGb18030FourBytes", "0\xE9\x30\xFC\x30Lvz", true, {}, Unreadable::Mixed},
         // Too few trails 0x40-0x7E to tell by them; as GBK, symbols and
         // extension areas.
         Sample{"Big5LineAmongEnglish",
