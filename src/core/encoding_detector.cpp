@@ -1094,10 +1094,12 @@ Detection EncodingDetector::weighedShort(const Detection& decided) const {
             best = &other;
         }
     }
-    if (!own.fits) {
-        return decided;  // cut inside its last character: jobs say so
-    }
-    if (best == nullptr || best->reading.score + ShortMargin <= own.score) {
+    // A text whose only high byte is cut off at its end tells nothing.
+    const bool told = own.fits || own.characters > 0;
+    if (told && (best == nullptr || best->reading.score + ShortMargin <= own.score)) {
+        if (!own.fits) {
+            return decided;  // cut inside its last character: jobs say so
+        }
         // Far ahead of every other reading: what the counts could not
         // tell, the characters do.
         return decided.certainty == Certainty::Unsure || decided.certainty == Certainty::Assumed

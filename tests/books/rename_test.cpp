@@ -128,12 +128,12 @@ TEST_F(RenameBooks, AHardLinkUnderTheTitleIsTakenAndABookListedTwiceIsRenamedOnc
 
 // A one-line book that ends inside a character gives no name: its last
 // character is not all there, and the rest may be read in a wrong
-// encoding (été in Latin-1 is 閠 and half a character as GBK, and as
-// likely Western: too unsure to say it was cut).
+// encoding (été in Latin-1 is 閠 and half a character as GBK: as likely
+// Western, too unsure to say it was cut).
 TEST_F(RenameBooks, AOneLineBookCutInsideACharacterKeepsItsName) {
     const std::pair<std::string, Problem> cases[] = {
         {std::string("\xE9t\xE9"), Problem::uncertain({}, Rival::None)},
-        {std::string("OPCI\xD3"), Problem::CutAtEnd},
+        {std::string("OPCI\xD3"), Problem::uncertain({}, Rival::None)},
         {gbkBytes("雪中行") + "\xD0", Problem::CutAtEnd}};
     for (const auto& [bytes, problem] : cases) {
         SCOPED_TRACE(bytes);

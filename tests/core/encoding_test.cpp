@@ -308,6 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A Spanish ¡ before a capital is Big5's ﹑ before a trail byte;
         // one full-width comma among English words is £¬ in Windows-1252.
         Margin{"SpanishExclamation", "Repito: \xA1No haga esto", Certainty::Unsure, Rival::Big5},
+        // Western text whose only high byte ends it, cut from GBK's view:
+        // no evidence of GBK at all.
+        Margin{"WesternEndingInAMark", "Sicherungspunkt \xBB", Certainty::Unsure, Rival::Western},
+        // ą in Windows-1250, and as well a half-width kana in Shift-JIS.
+        Margin{"PolishEndingInALetter", "Przegl\xB9", Certainty::Unsure, Rival::Japanese},
         Margin{"GbkCommaAmongEnglish", "Hello\xA3\xACworld", Certainty::Unsure, Rival::Western},
         // 是 in Big5: ¬O as Western, a rare sign before a capital.
         Margin{"Big5OneCommonCharacter", "\xAC\x4F", Certainty::Likely, Rival::None, Charset::Big5},
