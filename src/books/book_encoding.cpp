@@ -243,11 +243,12 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     }
     const Detection whole = decision.whole();
     // Where a job would refuse the book, or reads it more closely (what
-    // follows a NUL or 0x1A), `detect` says what the jobs would: their
+    // follows a NUL or 0x1A, what follows a mark), `detect` says what the
+    // jobs would: their
     // reading decides from the start and checks the rest, and may name
     // another reason for the same book.
     BookDetection found{whole, std::nullopt, decision.fed(), true, std::nullopt};
-    if (decision.heldEndBytes() || decisionProblem(whole)) {
+    if (decision.needsCloserLook() || decisionProblem(whole)) {
         const BookReading checked = checkBook(*book.file, buffer);
         if (checked.problem && checked.problem != decisionProblem(whole)) {
             found.refusal = checked.problem;

@@ -32,8 +32,9 @@ class EncodingDecision {
     Detection whole();
     // Bytes fed so far.
     std::uint64_t fed() const { return fed_; }
-    // A NUL or end-of-text mark was among them.
-    bool heldEndBytes() const { return detector_.heldEndBytes(); }
+    // A NUL or end-of-text mark was among them, or bytes that may belie
+    // the book's byte-order mark: a job's reading looks at them closely.
+    bool needsCloserLook() const { return detector_.heldEndBytes() || detector_.markDoubted(); }
 
   private:
     Detection joinedBooks(const Detection& detection) const;

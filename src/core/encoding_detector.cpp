@@ -614,6 +614,21 @@ void EncodingDetector::readPairByte(unsigned char byte, PairCounts& counts) {
     }
 }
 
+bool EncodingDetector::markDoubted() const {
+    const Detection marked = markedResult();
+    if (marked.certainty != Certainty::Marked) {
+        return false;
+    }
+    switch (marked.encoding.charset) {
+        case Charset::Utf8:
+            return utf8RuledOut_ || utf8Breaks_ > 0;
+        case Charset::Gb18030:
+            return pairCounts_.badPairs > 0;
+        default:
+            return true;
+    }
+}
+
 bool EncodingDetector::decided() const {
     const std::uint64_t zeros = zeroBytes();
     // Runs of NUL and control bytes are no text, and no text that follows

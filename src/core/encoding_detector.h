@@ -85,6 +85,10 @@ class EncodingDetector {
     }
     // `complete`: every byte of the book has been fed.
     Detection result(bool complete) const;
+    // Whether the bytes after a byte-order mark may not be what it says:
+    // UTF-8 that breaks, GB18030 pairs that are none, or UTF-16, whose
+    // units only a closer reading tells.
+    bool markDoubted() const;
     // Whether a NUL or an end-of-text mark (0x1A) was fed: bytes after
     // which a text may end, which a job then looks at more closely.
     bool heldEndBytes() const { return zeroBytes() > 0 || endMarks_ > 0 || endBytesLater_; }

@@ -61,6 +61,8 @@ std::vector<Damage> damagedBooks() {
         {"text after an end-of-text mark far in", longGbk() + "\x1A" + gbk, Problem::NotPlainText},
         {"UTF-8 that turns into other bytes", longUtf8() + "\xFF\xFE" + gbk,
          Problem::MixedEncoding},
+        {"UTF-8 with its mark, then GBK", "\xEF\xBB\xBF" + longUtf8() + gbk,
+         Problem::MixedEncoding},
         // Both faults: the bytes that leave the encoding come first, and
         // every job says so.
         {"bad bytes, then NUL", longUtf8() + "\xFF" + std::string(4, '\0'), Problem::MixedEncoding},
