@@ -72,6 +72,12 @@ class ConvertSink : public BookSink {
     bool stopped() const override { return written_ != FileError::None; }
 
     BookChange finish(const BookReading& reading) {
+        // A book cut inside its last character is no whole text of its
+        // encoding, whichever it is written in: a mark put on or taken off
+        // it would pass the broken bytes on as if they were one.
+        if (!problem_ && !checkOnly_ && reading.endsInCutCharacter) {
+            problem_ = Problem::CutAtEnd;
+        }
         BookChange change = BookChange::after(reading, problem_, written_);
         if (!change.problem && !checkOnly_ && !sameBytes_) {
             change.file.emplace(std::move(*pending_));

@@ -233,6 +233,12 @@ TEST(DamagedBooks, NothingIsWrittenAfterABookCutInsideACharacter) {
         EXPECT_TRUE(readAll(book) == bytes);
         EXPECT_TRUE(replaceInBooks({book}, ByteText("x"), ByteText("y")).failures.empty());
     }
+    // Its byte-order mark taken off, the same broken bytes would pass on.
+    const TempFolder folder;
+    const ByteText marked = folder.book("marked.txt", "\xEF\xBB\xBF" + cut);
+    EXPECT_EQ(convertBooks({marked}, {Charset::Utf8, false}),
+              (std::vector<Failure>{{marked, Problem::CutAtEnd}}));
+    EXPECT_EQ(readAll(marked), "\xEF\xBB\xBF" + cut);
 }
 
 }  // namespace
