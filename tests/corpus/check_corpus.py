@@ -53,9 +53,10 @@ REPLACEMENTS = {
 
 
 def text_codec(encoding):
-    # The UTF-8 mark is read as U+FEFF, like the UTF-16 marks, so that a
-    # lost mark shows as a difference.
-    return "utf-8" if encoding == "utf-8-sig" else encoding
+    # The UTF-8 and GB18030 marks are read as U+FEFF, like the UTF-16
+    # marks, so that a lost mark shows as a difference.
+    return {"utf-8-sig": "utf-8", "gb18030-sig": "gb18030", "utf-16-le-nomark": "utf-16-le",
+            "utf-16-be-nomark": "utf-16-be"}.get(encoding, encoding)
 
 
 def decode(data, encoding):
@@ -200,6 +201,27 @@ def judge_converted(book, after, text):
     return "wrong", "converted, but not into its text in UTF-8"
 
 
+MERGE_TAIL = "end\r\n"
+
+
+def judge_merged(book, output, text):
+    """What `merge` of the book and z.txt made: nothing, or the two texts in
+    the book's encoding."""
+    if not output.exists():
+        return "refused", ""
+    if not book.may_change:
+        return "wrong", "merged, though it is a book to leave alone"
+    after = output.read_bytes()
+    try:
+        got = decode(after, book.encoding)
+    except UnicodeDecodeError as error:
+        return "wrong", f"merged output is no {book.encoding}: {error.reason} at {error.start}"
+    expected = None if text is None else text + "\r\n" + MERGE_TAIL + "\r\n"
+    if got != expected:
+        return "wrong", "merged: " + first_difference(got, expected or "")
+    return "written", ""
+
+
 def judge_renamed(book, folder, text):
     """What `rename` did: kept the name, or gave one whose letters all come
     from the book's first line (a name read in a wrong encoding has others)."""
@@ -255,6 +277,16 @@ def check_book(cli, book, scratch):
         result = run([cli, "convert", "--to", "utf-8", book.name], folder)
         book.jobs["convert"] = Job(*judge_converted(book, copy.read_bytes(), text),
                                    result.returncode, message_of(result))
+        # Merged ahead of a short ASCII book: the output is in the first
+        # book's encoding, each book followed by a line break.
+        shutil.copyfile(book.path, copy)
+        (folder / "z.txt").write_bytes(MERGE_TAIL.encode("ascii"))
+        result = run([cli, "merge", "-o", "merged.txt", book.name, "z.txt"], folder)
+        book.jobs["merge"] = Job(*judge_merged(book, folder / "merged.txt", text),
+                                 result.returncode, message_of(result))
+        for name in ("merged.txt", "z.txt"):
+            if (folder / name).exists():
+                os.remove(folder / name)
         shutil.copyfile(book.path, copy)
         result = run([cli, "rename", book.name], folder)
         book.jobs["rename"] = Job(*judge_renamed(book, folder, text), result.returncode,

@@ -31,7 +31,8 @@ MAN = Path("/usr/share/man")
 LOCALE = Path("/usr/share/locale")
 
 # Name in labels.tsv -> (codec that writes the text, byte-order mark).
-# The UTF-16 files all carry a mark; "utf-8-sig" is UTF-8 with one.
+# "utf-8-sig" is UTF-8 with a mark, "gb18030-sig" GB18030 with its own
+# (84 31 95 33); the UTF-16 files carry one but for the "-nomark" ones.
 ENCODINGS = {
     "gbk": ("gbk", b""),
     "gb18030": ("gb18030", b""),
@@ -40,6 +41,9 @@ ENCODINGS = {
     "utf-8-sig": ("utf-8", b"\xef\xbb\xbf"),
     "utf-16-le": ("utf-16-le", b"\xff\xfe"),
     "utf-16-be": ("utf-16-be", b"\xfe\xff"),
+    "utf-16-le-nomark": ("utf-16-le", b""),
+    "utf-16-be-nomark": ("utf-16-be", b""),
+    "gb18030-sig": ("gb18030", b"\x84\x31\x95\x33"),
     "shift_jis": ("shift_jis", b""),
     "euc_jp": ("euc_jp", b""),
     "euc_kr": ("euc_kr", b""),
@@ -48,7 +52,8 @@ ENCODINGS = {
     "latin-1": ("latin-1", b""),
 }
 
-CHINESE_ENCODINGS = ["gbk", "gb18030", "big5", "utf-8", "utf-8-sig", "utf-16-le", "utf-16-be"]
+CHINESE_ENCODINGS = ["gbk", "gb18030", "big5", "utf-8", "utf-8-sig", "utf-16-le", "utf-16-be",
+                     "utf-16-le-nomark", "utf-16-be-nomark", "gb18030-sig"]
 FOREIGN_ENCODINGS = {
     "ja": ["shift_jis", "euc_jp", "utf-8"],
     "ko": ["euc_kr", "cp949", "utf-8"],
@@ -625,6 +630,10 @@ class Corpus:
                 out.write("\t".join(row) + "\n")
 
 
+def ascii_alike(data):
+    return all(0 < byte < 0x80 for byte in data)
+
+
 def add_text_books(corpus, pools, language, encoding, counts, kind, missing):
     language_pools = pools[language]
     for size_class, count in counts.items():
@@ -634,7 +643,11 @@ def add_text_books(corpus, pools, language, encoding, counts, kind, missing):
             for attempt in range(len(language_pools) * 2):
                 pool = language_pools[(i + attempt) % len(language_pools)]
                 text, source = make_text(pool, rng, language, encoding, size_class)
-                if text:
+                # UTF-16 without a mark whose every byte is ASCII (名稱 is
+                # 54 0D 7A 31, "T\rz1") is as well an ASCII text: nothing
+                # could tell which, and no job would be wrong to take it so.
+                if text and not (encoding.endswith("-nomark")
+                                 and ascii_alike(encode(text, encoding))):
                     corpus.add(name, encode(text, encoding), language, encoding, kind,
                                size_class, source)
                     break
