@@ -1121,6 +1121,9 @@ Detection EncodingDetector::weighedShort(const Detection& decided) const {
                    ? Detection{decided.encoding, Certainty::Likely}
                    : decided;
     }
+    if (best == nullptr) {
+        return decided;  // no reading fits, and its own tells nothing: cut short
+    }
     // As likely in the other Chinese code page, far ahead of Hangul, kana
     // and Western letters: it is in that one.
     const bool otherChinese = best->rival == Rival::Big5 || best->rival == Rival::Gbk;

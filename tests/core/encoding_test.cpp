@@ -313,6 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
         Margin{"WesternEndingInAMark", "Sicherungspunkt \xBB", Certainty::Unsure, Rival::Western},
         // ą in Windows-1250, and as well a half-width kana in Shift-JIS.
         Margin{"PolishEndingInALetter", "Przegl\xB9", Certainty::Unsure, Rival::Japanese},
+        // A lead at the end that no reading takes (a book cut short): the
+        // weighing has nothing to go by and leaves the decision as it is.
+        Margin{"LetterThenALoneLead", "\\L\x81", Certainty::Assumed},
         Margin{"GbkCommaAmongEnglish", "Hello\xA3\xACworld", Certainty::Unsure, Rival::Western},
         // 是 in Big5: ¬O as Western, a rare sign before a capital.
         Margin{"Big5OneCommonCharacter", "\xAC\x4F", Certainty::Likely, Rival::None, Charset::Big5},
