@@ -248,7 +248,7 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     // reading decides from the start and checks the rest, and may name
     // another reason for the same book.
     BookDetection found{whole, std::nullopt, decision.fed(), true, std::nullopt};
-    if (decision.needsCloserLook() || decisionProblem(whole)) {
+    if (decision.needsCloserLook(whole.encoding.charset) || decisionProblem(whole)) {
         const BookReading checked = checkBook(*book.file, buffer);
         if (checked.problem && checked.problem != decisionProblem(whole)) {
             found.refusal = checked.problem;

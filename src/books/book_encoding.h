@@ -32,9 +32,12 @@ class EncodingDecision {
     Detection whole();
     // Bytes fed so far.
     std::uint64_t fed() const { return fed_; }
-    // A NUL or end-of-text mark was among them, or bytes that may belie
-    // the book's byte-order mark: a job's reading looks at them closely.
-    bool needsCloserLook() const { return detector_.heldEndBytes() || detector_.markDoubted(); }
+    // A NUL or end-of-text mark was among them, bytes that may belie the
+    // book's byte-order mark, or they end inside a character of `charset`: a job's
+    // reading looks at them closely.
+    bool needsCloserLook(Charset charset) const {
+        return detector_.heldEndBytes() || detector_.markDoubted() || detector_.openAtEnd(charset);
+    }
 
   private:
     Detection joinedBooks(const Detection& detection) const;

@@ -87,6 +87,11 @@ BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink
                     reading.encoding = all.encoding;
                 }
             }
+            // A book cut inside its last character (a download cut short)
+            // is no whole text of its encoding: every job leaves it alone.
+            if (!reading.problem && reading.endsInCutCharacter) {
+                reading.problem = Problem::CutAtEnd;
+            }
             break;
         }
     }

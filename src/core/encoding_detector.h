@@ -89,6 +89,19 @@ class EncodingDetector {
     // UTF-8 that breaks, GB18030 pairs that are none, or UTF-16, whose
     // units only a closer reading tells.
     bool markDoubted() const;
+    // Whether the bytes fed so far end inside a character of `charset` (a
+    // UTF-8 sequence, a pair, a UTF-16 unit): the book may be cut short.
+    bool openAtEnd(Charset charset) const {
+        switch (charset) {
+            case Charset::Utf8:
+                return utf8Needed_ > 0;
+            case Charset::Utf16Le:
+            case Charset::Utf16Be:
+                return bytes_ % 2 != 0;
+            default:
+                return pairState_ != 0;
+        }
+    }
     // Whether a NUL or an end-of-text mark (0x1A) was fed: bytes after
     // which a text may end, which a job then looks at more closely.
     bool heldEndBytes() const { return zeroBytes() > 0 || endMarks_ > 0 || endBytesLater_; }

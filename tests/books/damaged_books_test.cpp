@@ -17,6 +17,7 @@
 #include "core/block_size.h"
 #include "core/foreign_texts.h"
 #include "support/encoded.h"
+#include "support/gbk.h"
 #include "support/temp_folder.h"
 
 namespace juanzhi {
@@ -180,6 +181,10 @@ std::vector<Damage> notGbkBooks() {
         {"a little UTF-8, then GBK",
          encoded(Charset::Utf8, "少年入山，天色已晚。\r\n") + gbkPages(2000),
          Problem::MixedEncoding},
+        // A download cut short inside its last character.
+        {"GBK cut inside its last character", gbkPages(2000) + "\xC3", Problem::CutAtEnd},
+        {"Big5 cut inside its last character", big5Pages(2000) + "\xA4", Problem::CutAtEnd},
+        {"UTF-8 cut inside its last character", utf8 + "\xE5\xA4", Problem::CutAtEnd},
     };
 }
 
@@ -210,9 +215,9 @@ TEST(DamagedBooks, BooksThatAreNoGbkAreRefusedByEveryJobEvenByTheirFirstLine) {
     }
 }
 
-// A book cut inside its last character (a download cut short): nothing
-// may be written after its broken bytes, though a change inside it may be.
-TEST(DamagedBooks, NothingIsWrittenAfterABookCutInsideACharacter) {
+// A book cut inside its last character (a download cut short) is no whole
+// text of its encoding: no job changes it, wherever the change would be.
+TEST(DamagedBooks, NoJobChangesABookCutInsideACharacter) {
     const std::string utf8 = encoded(Charset::Utf8, "《雪中行》\r\n少年入山，天色已晚。梦");
     const std::string cut = utf8.substr(0, utf8.size() - 1);
     const std::string gbk = encoded(Charset::Gbk, "《雪中行》\r\n少年入山");
@@ -230,8 +235,9 @@ TEST(DamagedBooks, NothingIsWrittenAfterABookCutInsideACharacter) {
                   (std::vector<Failure>{{oneLine, Problem::CutAtEnd}}));
         EXPECT_EQ(mergeBooks({book}, folder.codePagePath("merged.txt")).failures,
                   (std::vector<Failure>{{book, Problem::CutAtEnd}}));
+        EXPECT_EQ(replaceInBooks({book}, test::gbk("少年"), ByteText("y")).failures,
+                  (std::vector<Failure>{{book, Problem::CutAtEnd}}));
         EXPECT_TRUE(readAll(book) == bytes);
-        EXPECT_TRUE(replaceInBooks({book}, ByteText("x"), ByteText("y")).failures.empty());
     }
     // Its byte-order mark taken off, the same broken bytes would pass on.
     const TempFolder folder;

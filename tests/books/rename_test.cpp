@@ -143,9 +143,11 @@ TEST_F(RenameBooks, AOneLineBookCutInsideACharacterKeepsItsName) {
         EXPECT_EQ(results[0].problem, problem);
         EXPECT_TRUE(exists("cut.txt"));
     }
-    // With its line break, the line is whole.
+    // With its line break the title is whole, but the book is not: no job
+    // changes a book cut short.
     const auto results = renameBooks({book("whole.txt", gbkBytes("雪中行\r\n") + "\xD0")});
-    EXPECT_FALSE(results[0].problem == Problem::CutAtEnd);
+    EXPECT_EQ(results[0].problem, Problem::CutAtEnd);
+    EXPECT_TRUE(exists("whole.txt"));
 }
 
 // A book whose first line is already its text keeps its name; marks

@@ -218,6 +218,10 @@ TEST_F(ReplaceInBooks, WhatHappensAtTheEdgeOfAReadBlockIsAsInTheWholeBook) {
             // A lead byte before a 0x1A that is not its own character.
             ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::MixedEncoding}}));
             ASSERT_TRUE(readAll(path) == book);
+        } else if (expected && gbkRule.unfinishedTail(text) > 0) {
+            // Cut inside its last character: no job changes it.
+            ASSERT_EQ(result.failures, (std::vector<Failure>{{path, Problem::CutAtEnd}}));
+            ASSERT_TRUE(readAll(path) == book);
         } else if (expected && *expected != book && !(whole(search) && whole(replacement))) {
             // Bytes that are no whole characters, taken out or put in,
             // would split a character of the book or join two.
