@@ -1,7 +1,6 @@
 #include "books/book_encoding.h"
 
 #include "books/book_pass.h"
-
 #include "books/encoding_labels.h"
 
 #include "core/block_size.h"
@@ -243,10 +242,9 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     }
     const Detection whole = decision.whole();
     // Where a job would refuse the book, or reads it more closely (what
-    // follows a NUL or 0x1A, what follows a mark), `detect` says what the
-    // jobs would: their
-    // reading decides from the start and checks the rest, and may name
-    // another reason for the same book.
+    // follows a NUL or 0x1A or a mark, a last character cut short),
+    // `detect` says what the jobs would: their reading decides from the
+    // start and checks the rest, and may name another reason.
     BookDetection found{whole, std::nullopt, decision.fed(), true, std::nullopt};
     if (decision.needsCloserLook(whole.encoding.charset) || decisionProblem(whole)) {
         const BookReading checked = checkBook(*book.file, buffer);

@@ -94,7 +94,10 @@ TitleLine firstLineStart(const platform::OsFile& book, std::optional<Encoding> t
         // Characters of a code page's private areas show as boxes and are
         // in no title: the line is in another code page, a Big5 title over
         // a GBK book read as GBK, say.
-        if (holdsPrivateCharacter(encoding.charset, bytes)) {
+        const bool legacy = encoding.charset == Charset::Gbk ||
+                            encoding.charset == Charset::Gb18030 ||
+                            encoding.charset == Charset::Big5;
+        if (legacy && holdsPrivateCharacter(encoding.charset, bytes)) {
             const Charset other = encoding.charset == Charset::Big5 ? Charset::Gbk : Charset::Big5;
             if (decodeText(other, bytes) && !holdsPrivateCharacter(other, bytes)) {
                 return {{}, Problem::firstLineIn({other, false}, encoding), encoding};
