@@ -211,19 +211,13 @@ void MainWindow::showBusy(bool running) {
 }
 
 MainWindow::~MainWindow() {
-    if (walk_ != nullptr) {
-        disconnect(walk_, nullptr, this, nullptr);
-        endWalk();
-    }
+    endWalk();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (walk_ != nullptr) {
-        // Closed while dropped folders are searched: the search is given up
-        // and nothing is imported.
-        disconnect(walk_, nullptr, this, nullptr);
-        endWalk();
-    }
+    // Closed while dropped folders are searched: the search is given up
+    // and nothing is imported.
+    endWalk();
     if (!batch_->running()) {
         QWidget::closeEvent(event);
         return;
@@ -260,7 +254,7 @@ void MainWindow::importDropped(const QList<QUrl>& urls) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     connect(walk_, &QThread::finished, this, [this, found, walk = walk_] {
         if (walk != walk_) {
-            return;  // given up by a close meanwhile
+            return;  // given up by a close after it ended, before this came
         }
         endWalk();
         takeDropped(*found);
@@ -272,6 +266,7 @@ void MainWindow::endWalk() {
     if (walk_ == nullptr) {
         return;
     }
+    disconnect(walk_, nullptr, this, nullptr);
     stopWalk_->store(true);
     walk_->wait();
     delete walk_;
