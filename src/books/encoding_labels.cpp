@@ -77,6 +77,8 @@ std::string_view rivalLabel(Rival rival) {
             return "Shift-JIS 或 EUC-JP（日文）";
         case Rival::Western:
             return "Windows-1252（西文）";
+        case Rival::Cyrillic:
+            return "KOI8-R 或 Windows-1251（俄文）";
     }
     return {};
 }

@@ -861,6 +861,14 @@ constexpr std::int64_t Rare = -60;         // symbols, half-width kana, extensio
 constexpr std::int64_t Accent = -17;       // an accented letter in a Western word
 constexpr std::int64_t Mark = -25;         // ¡ ¿ « » “ ” … – beside Western text
 constexpr std::int64_t Letter = -13;       // an ASCII letter in Western text
+// A Russian text among a Chinese reader's books: a hundred to one against.
+constexpr std::int64_t RussianText = -20;
+constexpr std::int64_t Capital = -10;  // a capital letter at a word's start, beyond its letter
+// Russian letters а-я by how common they are in its text (о a tenth of it,
+// ъ a few in ten thousand).
+constexpr std::int64_t Cyrillic[32] = {-11, -18, -13, -18, -15, -11, -21, -18, -11, -19, -15,
+                                       -14, -15, -12, -10, -15, -13, -13, -12, -16, -25, -20,
+                                       -23, -18, -21, -24, -34, -17, -18, -25, -22, -17};
 }  // namespace weight
 
 std::int64_t hanzi(Table table, unsigned code) {
@@ -1064,6 +1072,58 @@ Reading readWestern(const unsigned char* bytes, std::size_t size) {
     return reading;
 }
 
+// Russian in KOI8-R or Windows-1251: a byte a letter, lower case in one
+// half of C0-FF and capitals in the other (the other way round in the two),
+// so a word's bytes stay in one half but for its first. Its letters weigh
+// by how common they are; a capital inside a word, or any other high byte,
+// reads as a rare sign. A Chinese text's pairs spread over A1-FE, and their
+// bytes below C0 are none of these letters.
+Reading readCyrillic(const unsigned char* bytes, std::size_t size, bool koi8) {
+    // KOI8-R's letters in its order, as offsets from а.
+    constexpr std::array<unsigned char, 32> Koi8Order = {30, 0,  1,  22, 4,  5,  20, 3,  21, 8,  9,
+                                                         10, 11, 12, 13, 14, 15, 31, 16, 17, 18, 19,
+                                                         6,  2,  28, 27, 7,  24, 29, 25, 23, 26};
+    // A letter's offset from а (ё as е), and whether it is a capital.
+    struct Letter {
+        unsigned offset;
+        bool capital;
+    };
+    const auto letterOf = [&](unsigned byte) -> std::optional<Letter> {
+        if (byte == (koi8 ? 0xA3U : 0xB8U) || byte == (koi8 ? 0xB3U : 0xA8U)) {
+            return Letter{5, byte == (koi8 ? 0xB3U : 0xA8U)};
+        }
+        if (byte < 0xC0) {
+            return std::nullopt;
+        }
+        const bool upperHalf = byte >= 0xE0;
+        const unsigned index = byte & 0x1F;
+        return Letter{koi8 ? Koi8Order[index] : index, koi8 ? upperHalf : !upperHalf};
+    };
+    Reading reading;
+    bool russian = false;  // signs alone are no Russian text
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned byte = bytes[at];
+        if (byte < 0x80) {
+            continue;
+        }
+        ++reading.characters;
+        const std::optional<Letter> letter = letterOf(byte);
+        if (!letter) {
+            reading.score += weight::Rare;
+            continue;
+        }
+        russian = true;
+        const std::optional<Letter> before = at > 0 ? letterOf(bytes[at - 1]) : std::nullopt;
+        const bool wordStart = !before;
+        reading.score += !letter->capital ? weight::Cyrillic[letter->offset]
+                         : wordStart || before->capital
+                             ? weight::Cyrillic[letter->offset] + weight::Capital
+                             : weight::Rare;
+    }
+    reading.fits = russian;
+    return reading;
+}
+
 }  // namespace
 
 EncodingDetector::Readings EncodingDetector::readings() const {
@@ -1080,6 +1140,10 @@ EncodingDetector::Readings EncodingDetector::readings() const {
     all.big5 = readBig5(bytes, size);
     all.korean = readKorean(bytes, size);
     all.western = readWestern(bytes, size);
+    const Reading koi8 = readCyrillic(bytes, size, true);
+    const Reading windows1251 = readCyrillic(bytes, size, false);
+    all.cyrillic = koi8.score >= windows1251.score ? koi8 : windows1251;
+    all.cyrillic.score += weight::RussianText;
     const Reading eucJp = readEucJp(bytes, size);
     const Reading shiftJis = readShiftJis(bytes, size);
     all.japanese =
@@ -1099,10 +1163,11 @@ Detection EncodingDetector::weighedShort(const Detection& decided) const {
         Rival rival;
         const Reading& reading;
     };
-    const std::array<Other, 4> others{{{big5 ? Rival::Gbk : Rival::Big5, big5 ? all.gbk : all.big5},
+    const std::array<Other, 5> others{{{big5 ? Rival::Gbk : Rival::Big5, big5 ? all.gbk : all.big5},
                                        {Rival::Korean, all.korean},
                                        {Rival::Japanese, all.japanese},
-                                       {Rival::Western, all.western}}};
+                                       {Rival::Western, all.western},
+                                       {Rival::Cyrillic, all.cyrillic}}};
     const Other* best = nullptr;
     for (const Other& other : others) {
         if (other.reading.fits && (best == nullptr || other.reading.score > best->reading.score)) {
@@ -1192,8 +1257,9 @@ Rival EncodingDetector::gbkRival() const {
         return Rival::Japanese;
     }
     // A few accented letters in UTF-8 (leads C2-C5: Latin-1 and Latin
-    // Extended-A), which GBK reads as a pair each.
-    if (!utf8RuledOut_ && utf8Breaks_ == 0 && westernUtf8()) {
+    // Extended-A), or Greek or Russian ones (CE-D1), which GBK reads as a
+    // pair each.
+    if (!utf8RuledOut_ && utf8Breaks_ == 0 && letterUtf8()) {
         return Rival::Utf8;
     }
     const ShortText text = shortText();
@@ -1250,14 +1316,27 @@ EncodingDetector::ShortText EncodingDetector::shortText() const {
     return text;
 }
 
-bool EncodingDetector::westernUtf8() const {
+bool EncodingDetector::letterUtf8() const {
     if (unitsState_ != UnitsState::Pending || head_.size() != bytes_) {
         return false;
     }
-    return std::none_of(head_.begin(), head_.end(), [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return value >= 0xC6;
-    });
+    // The text is well-formed UTF-8 here: each lead is followed by its one
+    // trail. Russian ends at D1 9F; past it, old Cyrillic letters.
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(head_.data());
+    for (std::size_t at = 0; at < head_.size(); ++at) {
+        const unsigned lead = bytes[at];
+        if (lead < 0x80) {
+            continue;
+        }
+        const unsigned trail = at + 1 < head_.size() ? bytes[at + 1] : 0;
+        const bool letter = (lead >= 0xC2 && lead <= 0xC5) || lead == 0xCE || lead == 0xCF ||
+                            lead == 0xD0 || (lead == 0xD1 && trail <= 0x9F);
+        if (!letter) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
 }
 
 bool EncodingDetector::utf16WithoutZeros(bool complete) const {

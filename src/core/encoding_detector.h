@@ -29,6 +29,7 @@ enum class Rival : unsigned char {
     Korean,    // EUC-KR or CP949
     Japanese,  // Shift-JIS or EUC-JP
     Western,   // Windows-1252 or Latin-1
+    Cyrillic,  // KOI8-R or Windows-1251
 };
 
 // Why a file is no text in any encoding a book may be in.
@@ -160,9 +161,9 @@ class EncodingDetector {
     // A short text that fits UTF-16 either way round: the order it reads
     // far likelier in, as Chinese text; none when neither is.
     std::optional<Charset> utf16ByCharacters() const;
-    // Whether a short text's non-ASCII bytes are all UTF-8 of Western
-    // accented letters.
-    bool westernUtf8() const;
+    // Whether a short text's non-ASCII bytes are all UTF-8 of accented
+    // Latin, Greek or Cyrillic letters.
+    bool letterUtf8() const;
     // What a short text's pairs are, looked at one by one (all zero when
     // the text is not short).
     struct ShortText {
@@ -173,7 +174,7 @@ class EncodingDetector {
     ShortText shortText() const;
     struct Readings {
         bool known = false;  // false when the text is not short, or not all at hand
-        Reading gbk, big5, korean, japanese, western;
+        Reading gbk, big5, korean, japanese, western, cyrillic;
     };
     Readings readings() const;
     // A short text's GBK or Big5 decision, weighed against its readings in

@@ -316,6 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A lead at the end that no reading takes (a book cut short): the
         // weighing has nothing to go by and leaves the decision as it is.
         Margin{"LetterThenALoneLead", "\\L\x81", Certainty::Assumed},
+        // Russian: перанд in KOI8-R, БЛОК in Windows-1251, both common
+        // hanzi as GBK.
+        Margin{"Koi8RWordAndAscii", "\xD0\xC5\xD2\xC1\xCE\xC4 %s0x%l", Certainty::Unsure,
+               Rival::Cyrillic},
+        Margin{"Windows1251CapitalWord", "\xC1\xCB\xCE\xCA", Certainty::Unsure, Rival::Cyrillic},
+        // рритор in UTF-8: six pairs GBK takes as well.
+        Margin{"Utf8RussianWord", "\xD1\x80\xD1\x80\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80\n",
+               Certainty::Unsure, Rival::Utf8},
         Margin{"GbkCommaAmongEnglish", "Hello\xA3\xACworld", Certainty::Unsure, Rival::Western},
         // 是 in Big5: ¬O as Western, a rare sign before a capital.
         Margin{"Big5OneCommonCharacter", "\xAC\x4F", Certainty::Likely, Rival::None, Charset::Big5},

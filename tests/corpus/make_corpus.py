@@ -50,6 +50,8 @@ ENCODINGS = {
     "cp949": ("cp949", b""),
     "cp1252": ("cp1252", b""),
     "latin-1": ("latin-1", b""),
+    "koi8_r": ("koi8_r", b""),
+    "cp1251": ("cp1251", b""),
 }
 
 CHINESE_ENCODINGS = ["gbk", "gb18030", "big5", "utf-8", "utf-8-sig", "utf-16-le", "utf-16-be",
@@ -58,6 +60,7 @@ FOREIGN_ENCODINGS = {
     "ja": ["shift_jis", "euc_jp", "utf-8"],
     "ko": ["euc_kr", "cp949", "utf-8"],
     "western": ["cp1252", "latin-1", "utf-8"],
+    "ru": ["koi8_r", "cp1251", "utf-8"],
 }
 
 # How many books of each size class per language and encoding.
@@ -92,6 +95,10 @@ def is_accented(c):
     return "\u00c0" <= c <= "\u00ff" and c not in "\u00d7\u00f7"
 
 
+def is_cyrillic(c):
+    return "\u0410" <= c <= "\u044f" or c in "\u0401\u0451"
+
+
 def is_japanese(c):
     return is_kana(c) or is_han(c)
 
@@ -99,9 +106,9 @@ def is_japanese(c):
 # The characters that make a text of the language, and those its titles are
 # made of.
 SCRIPT = {"zh-Hans": is_han, "zh-Hant": is_han, "ja": is_kana, "ko": is_hangul,
-          "western": is_accented}
+          "western": is_accented, "ru": is_cyrillic}
 TITLE_CHARS = {"zh-Hans": is_han, "zh-Hant": is_han, "ja": is_japanese, "ko": is_hangul,
-               "western": lambda c: c.isalpha()}
+               "western": lambda c: c.isalpha(), "ru": is_cyrillic}
 
 
 class Doc:
@@ -309,6 +316,7 @@ def read_sources():
         "ja": [read_translations("ja", is_japanese), read_manuals("ja", "manpages-ja", 120, "ja")],
         "ko": [read_translations("ko", is_hangul)],
         "western": western,
+        "ru": [read_translations("ru", is_cyrillic)],
     }
     if not fortunes and not zh_cn_man:
         return None  # translations alone make too thin a Chinese corpus

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Asks `juanzhi-cli detect` about thousands of runs of 2 to 6 characters
 cut from the corpus's sources: Chinese in GBK and Big5, Korean words in
-CP949, Japanese runs (kanji alone, or with kana) in EUC-JP and Shift-JIS.
+CP949, Japanese runs (kanji alone, or with kana) in EUC-JP and Shift-JIS,
+Russian words and phrases of up to 16 letters in KOI8-R and Windows-1251.
 Prints, for each encoding, how many `detect` calls sure GBK, GB18030 or
 Big5 when the run is in another encoding (what a job would write wrong),
 and how many Chinese runs it refuses. Not a test: titles this short often
@@ -26,6 +27,7 @@ import make_corpus  # noqa: E402  (beside this script)
 HAN = "[\u4e00-\u9fff]+"
 HANGUL = "[\uac00-\ud7a3]+"
 JAPANESE = "[\u3041-\u30fa\u4e00-\u9fff]+"
+CYRILLIC = "[\u0410-\u044f\u0401\u0451]+(?: [\u0410-\u044f\u0401\u0451]+)*"
 CHINESE_LABELS = {"gbk": "GBK", "big5": "Big5"}
 
 
@@ -56,6 +58,8 @@ def samples(pools):
     result += [("big5", text) for text in traditional + simplified]
     result += [("cp949", text) for text in korean]
     result += [(codec, text) for text in japanese for codec in ("euc_jp", "shift_jis")]
+    russian = runs(pools.get("ru", []), CYRILLIC, rng, high=16)
+    result += [(codec, text) for text in russian for codec in ("koi8_r", "cp1251")]
     return result
 
 
