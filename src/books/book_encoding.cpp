@@ -58,7 +58,11 @@ Detection EncodingDecision::whole() {
         return all;  // the start was the whole book
     }
     const Detection first = joinedBooks(*early_);
-    if (first.certainty == Certainty::Marked || first.unreadable != Unreadable::None) {
+    // A mark stands unless the whole book belies it.
+    if (first.certainty == Certainty::Marked) {
+        return all;
+    }
+    if (first.unreadable != Unreadable::None) {
         return first;
     }
     if (all.unreadable != Unreadable::None) {

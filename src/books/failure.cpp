@@ -92,13 +92,15 @@ std::string_view reasonText(Problem::Reason reason) {
 
 std::string problemText(Problem problem) {
     if (problem == Problem::uncertain({}, Rival::None)) {
-        // UTF-16 against UTF-16: the other byte order.
+        // UTF-16 against UTF-16: the other byte order (behind the mark, if
+        // the book has one, of the first).
         const Charset likely = problem.likely().charset;
         const bool wide = likely == Charset::Utf16Le || likely == Charset::Utf16Be;
         const std::string other =
             wide && problem.other() == Rival::Utf16
                 ? std::string(encodingLabel(
-                      {likely == Charset::Utf16Le ? Charset::Utf16Be : Charset::Utf16Le, false}))
+                      {likely == Charset::Utf16Le ? Charset::Utf16Be : Charset::Utf16Le,
+                       problem.likely().byteOrderMark}))
                 : std::string(rivalLabel(problem.other()));
         return std::string("编码不确定（像 ")
             .append(encodingLabel(problem.likely()))

@@ -686,6 +686,13 @@ Detection EncodingDetector::markedResult() const {
 
 Detection EncodingDetector::result(bool complete) const {
     if (const Detection marked = markedResult(); marked.certainty == Certainty::Marked) {
+        // A tool that wrote the mark of one byte order before text in the
+        // other: the text reads as hanzi either way, but not as a text.
+        const Charset charset = marked.encoding.charset;
+        const bool wide = charset == Charset::Utf16Le || charset == Charset::Utf16Be;
+        if (complete && wide && orderBelied(charset == Charset::Utf16Le)) {
+            return {marked.encoding, Certainty::Unsure, Unreadable::None, Rival::Utf16};
+        }
         return marked;
     }
 
@@ -1203,6 +1210,24 @@ Detection EncodingDetector::weighedShort(const Detection& decided) const {
     // The counts' rival, where they named one, is the likelier.
     return {decided.encoding, Certainty::Unsure, Unreadable::None,
             decided.rival != Rival::None ? decided.rival : best->rival};
+}
+
+bool EncodingDetector::orderBelied(bool little) const {
+    if (unitsState_ == UnitsState::Read) {
+        const std::uint64_t telling = units_ - asciiPairs_;
+        const std::uint64_t own = textUnits_[little ? 0 : 1];
+        const std::uint64_t other = textUnits_[little ? 1 : 0];
+        // The mark's own unit fits only the order it says.
+        if (telling >= 4 && other * 100 >= (telling - 1) * 95 && own * 2 <= other) {
+            return true;  // text the other way round, not this one
+        }
+        if (own * 100 < telling * 95 || other * 100 < telling * 95) {
+            return false;
+        }
+    }
+    // Both orders fit: a short text tells by how common its hanzi are.
+    const std::optional<Charset> order = utf16ByCharacters();
+    return order && *order != (little ? Charset::Utf16Le : Charset::Utf16Be);
 }
 
 std::optional<Charset> EncodingDetector::utf16ByCharacters() const {

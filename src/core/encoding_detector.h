@@ -161,6 +161,9 @@ class EncodingDetector {
     // A short text that fits UTF-16 either way round: the order it reads
     // far likelier in, as Chinese text; none when neither is.
     std::optional<Charset> utf16ByCharacters() const;
+    // Whether a text marked as UTF-16 in one byte order (`little`) reads
+    // as a text only in the other.
+    bool orderBelied(bool little) const;
     // Whether a short text's non-ASCII bytes are all UTF-8 of accented
     // Latin, Greek or Cyrillic letters.
     bool letterUtf8() const;

@@ -181,6 +181,12 @@ std::vector<Damage> notGbkBooks() {
         {"a little UTF-8, then GBK",
          encoded(Charset::Utf8, "少年入山，天色已晚。\r\n") + gbkPages(2000),
          Problem::MixedEncoding},
+        // A little-endian mark before big-endian text, long and short.
+        {"UTF-16 marked in the other byte order",
+         "\xFF\xFE" + encoded(Charset::Utf16Be, "第一章 少年入山\r\n天色已晚，少年入山。\r\n"),
+         Problem::uncertain({}, Rival::None)},
+        {"a UTF-16 title marked in the other byte order",
+         "\xFF\xFE" + encoded(Charset::Utf16Be, "雪中行人"), Problem::uncertain({}, Rival::None)},
         // A download cut short inside its last character.
         {"GBK cut inside its last character", gbkPages(2000) + "\xC3", Problem::CutAtEnd},
         {"Big5 cut inside its last character", big5Pages(2000) + "\xA4", Problem::CutAtEnd},
