@@ -9,7 +9,7 @@
 
 #include "books/file_name.h"
 #include "core/byte_text.h"
-#include "core/text_file.h"
+#include "core/character_rule.h"
 #include "fuzz_support.h"
 
 namespace {

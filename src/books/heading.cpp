@@ -2,7 +2,6 @@
 
 #include "core/byte_text.h"
 #include "core/character_rule.h"
-#include "core/text_file.h"
 
 namespace juanzhi {
 
@@ -12,7 +11,6 @@ constexpr std::string_view ChapterEnd = "\xD5\xC2";  // 章
 constexpr std::string_view SectionEnd = "\xBD\xDA";  // 节
 constexpr std::size_t MarkerWindow = 19;
 
-constexpr std::size_t NotFound = std::string_view::npos;
 
 bool withinWindow(std::size_t start, std::size_t end) {
     return start != NotFound && end != NotFound && end > start && end - start <= MarkerWindow;

@@ -10,12 +10,12 @@
 #include "books/book_pass.h"
 #include "books/file_name.h"
 #include "books/title.h"
+#include "core/character_rule.h"
 #include "core/commit_group.h"
 #include "core/encoding.h"
 #include "core/encoding_detector.h"
 #include "core/path.h"
 #include "core/platform.h"
-#include "core/text_file.h"
 #include "core/text_rule.h"
 #include "core/writer_lock.h"
 
@@ -168,7 +168,8 @@ BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
         return renamed(path, title.problem, encoding);
     }
     // The folder keeps its separator, so a bare file name stays bare.
-    const ByteText folder = leftText(path, findLastSeparator(path));
+    const std::size_t separator = findLastSeparator(path);
+    const ByteText folder = separator == NotFound ? ByteText() : leftText(path, separator + 1);
     const ByteText newPath = concatTexts(folder, title.name, BookExtension);
     const FileError refused = platform::renameNoReplace(path, newPath);
     if (refused != FileError::None) {

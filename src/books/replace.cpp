@@ -14,7 +14,6 @@
 #include "core/character_rule.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
-#include "core/text_file.h"
 #include "core/text_rule.h"
 
 namespace juanzhi {

@@ -16,7 +16,6 @@
 #include "core/path.h"
 #include "core/pending_file.h"
 #include "core/platform.h"
-#include "core/text_file.h"
 #include "core/text_rule.h"
 #include "core/writer_lock.h"
 

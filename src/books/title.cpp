@@ -14,36 +14,39 @@ const ByteText OpeningBracket("[");
 const ByteText ClosingBracket("]");
 const ByteText Slash("/");
 
-// The text after `from` (a 1-based position) up to the first `closing`
-// there; nothing when there is no such closing mark or nothing lies between.
-std::optional<ByteText> enclosedAfter(const ByteText& line, std::int32_t from,
+// The text from offset `from` up to the first `closing` there; nothing when
+// there is no such closing mark or nothing lies between.
+std::optional<ByteText> enclosedAfter(const ByteText& line, std::size_t from,
                                       const ByteText& closing) {
-    const ByteText rest = midText(line, from, textLength(line) - from + 1);
-    const std::int32_t close = findText(rest, closing);
-    if (close <= 1) {
+    const ByteText rest = midText(line, from);
+    const std::size_t close = findText(rest, closing);
+    if (close == NotFound || close == 0) {
         return std::nullopt;
     }
-    return leftText(rest, close - 1);
+    return leftText(rest, close);
 }
 
 // The text between the first "《" and the first "》" after it: the title of
 // "《书名》作者：某人", and of "《书名》作者《续》" too.
 std::optional<ByteText> angleTitle(const ByteText& line) {
-    const std::int32_t open = findText(line, OpeningAngle);
-    if (open == -1) {
+    const std::size_t open = findText(line, OpeningAngle);
+    if (open == NotFound) {
         return std::nullopt;
     }
-    return enclosedAfter(line, open + textLength(OpeningAngle), ClosingAngle);
+    return enclosedAfter(line, open + OpeningAngle.size(), ClosingAngle);
 }
 
 // "[书名]/作者", whatever follows the author.
 std::optional<ByteText> bracketedTitleWithAuthor(const ByteText& line) {
-    const std::int32_t open = findText(line, OpeningBracket);
+    const std::size_t open = findText(line, OpeningBracket);
+    if (open == NotFound) {
+        return std::nullopt;
+    }
     const auto title = enclosedAfter(line, open + 1, ClosingBracket);
     if (!title) {
         return std::nullopt;
     }
-    const std::int32_t afterTitle = open + 1 + textLength(*title) + 1;
+    const std::size_t afterTitle = open + 1 + title->size() + 1;
     if (midText(line, afterTitle, 1).bytes() != Slash.bytes()) {
         return std::nullopt;
     }
@@ -62,9 +65,12 @@ ByteText bracketedTitle(const ByteText& line) {
     if (auto title = angleTitle(line)) {
         return *title;
     }
-    const std::int32_t open = findText(line, OpeningBracket);
+    const std::size_t open = findText(line, OpeningBracket);
+    if (open == NotFound) {
+        return {};
+    }
     if (auto title = enclosedAfter(line, open + 1, Slash)) {
-        if (findText(*title, ClosingBracket) == -1) {
+        if (findText(*title, ClosingBracket) == NotFound) {
             return *title;
         }
     }
@@ -134,10 +140,10 @@ bool readsAsSentence(const ByteText& firstLine) {
 }
 
 TitleStyle detectTitleStyle(const ByteText& firstLine) {
-    if (findText(firstLine, OpeningBracket) != -1) {
+    if (findText(firstLine, OpeningBracket) != NotFound) {
         return TitleStyle::Bracketed;
     }
-    if (findText(firstLine, OpeningAngle) == -1) {
+    if (findText(firstLine, OpeningAngle) == NotFound) {
         return TitleStyle::PlainLine;
     }
     return TitleStyle::AngleQuoted;

@@ -11,8 +11,6 @@ namespace juanzhi {
 
 namespace {
 
-constexpr auto NotFound = std::string_view::npos;
-
 // 0-based start of the first occurrence of `pattern` (not empty) that begins
 // at a character start at or after `from`, itself a character start.
 // std::string_view::find does the fast scanning; the walk only confirms that
@@ -29,10 +27,6 @@ std::size_t findAtCharacterStart(std::string_view text, std::string_view pattern
             return candidate;
         }
     }
-}
-
-std::int32_t toPosition(std::size_t offset) {
-    return offset == NotFound ? -1 : static_cast<std::int32_t>(offset + 1);
 }
 
 bool isSpace(char c) {
@@ -85,45 +79,22 @@ ByteText ByteText::fromBuffer(std::string&& bytes) {
     return text;
 }
 
-std::int32_t textLength(const ByteText& text) {
-    return static_cast<std::int32_t>(text.size());
-}
-
-std::int32_t findText(const ByteText& text, const ByteText& pattern) {
+std::size_t findText(const ByteText& text, const ByteText& pattern, std::size_t from) {
     if (pattern.empty()) {
-        return text.empty() ? -1 : 1;
+        return from <= text.size() ? from : NotFound;
     }
-    return toPosition(findAtCharacterStart(text.bytes(), pattern.bytes(), 0));
+    return findAtCharacterStart(text.bytes(), pattern.bytes(), from);
 }
 
-std::int32_t findTextReverse(const ByteText& text, const ByteText& pattern) {
-    if (pattern.empty()) {
-        return text.empty() ? -1 : 1;
-    }
-    const std::string_view bytes = text.bytes();
-    std::size_t last = NotFound;
-    std::size_t hit = findAtCharacterStart(bytes, pattern.bytes(), 0);
-    while (hit != NotFound) {
-        last = hit;
-        // On by one character, not past the match: occurrences may overlap.
-        hit = findAtCharacterStart(bytes, pattern.bytes(), hit + characterLengthAt(bytes, hit));
-    }
-    return toPosition(last);
+ByteText leftText(const ByteText& text, std::size_t n) {
+    return ByteText(text.bytes().substr(0, n));
 }
 
-ByteText leftText(const ByteText& text, std::int32_t n) {
-    if (n <= 0) {
+ByteText midText(const ByteText& text, std::size_t start, std::size_t length) {
+    if (start >= text.size()) {
         return {};
     }
-    return ByteText(text.bytes().substr(0, static_cast<std::size_t>(n)));
-}
-
-ByteText midText(const ByteText& text, std::int32_t start, std::int32_t length) {
-    if (start < 1 || start > textLength(text) || length <= 0) {
-        return {};
-    }
-    return ByteText(
-        text.bytes().substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)));
+    return ByteText(text.bytes().substr(start, length));
 }
 
 std::size_t findBytes(std::string_view text, std::string_view pattern, std::size_t from) {
@@ -163,12 +134,6 @@ ByteText concatParts(std::initializer_list<std::string_view> parts) {
         joined.append(part);
     }
     return ByteText::fromBuffer(std::move(joined));
-}
-
-int compareText(const ByteText& a, const ByteText& b) {
-    // char_traits<char> compares bytes as unsigned char.
-    const int order = a.bytes().compare(b.bytes());
-    return (order > 0) - (order < 0);
 }
 
 ByteText numberToText(std::int32_t value) {

@@ -34,27 +34,21 @@ class ByteText {
     std::string bytes_;
 };
 
-// Positions are 1-based byte positions; -1 means "not found". Searches walk
-// by the character rule, so a pattern is found only where a character starts;
-// cuts work by bytes.
+// Positions are 0-based byte offsets; NotFound means "not found". Searches
+// walk by the character rule, so a pattern is found only where a character
+// starts; cuts work by bytes.
+inline constexpr std::size_t NotFound = std::string_view::npos;
 
-std::int32_t textLength(const ByteText& text);
+// The first occurrence of `pattern` that starts a character at or after
+// `from` (itself a character start); an empty pattern is found at `from`.
+std::size_t findText(const ByteText& text, const ByteText& pattern, std::size_t from = 0);
 
-// First occurrence of `pattern`; an empty pattern gives 1 in a non-empty text
-// and -1 in the empty text.
-std::int32_t findText(const ByteText& text, const ByteText& pattern);
+// The first n bytes; the whole text when n is at least its length.
+ByteText leftText(const ByteText& text, std::size_t n);
 
-// Last occurrence of `pattern` (occurrences may overlap); empty pattern as
-// findText.
-std::int32_t findTextReverse(const ByteText& text, const ByteText& pattern);
-
-// The first n bytes; the empty text for n <= 0, the whole text when n is at
-// least its length.
-ByteText leftText(const ByteText& text, std::int32_t n);
-
-// `length` bytes from position `start`, cut at the end of the text; the empty
-// text when start < 1, start > the length or length <= 0.
-ByteText midText(const ByteText& text, std::int32_t start, std::int32_t length);
+// `length` bytes from offset `start` (to the end by default), cut at the end
+// of the text; the empty text when `start` is at or past its end.
+ByteText midText(const ByteText& text, std::size_t start, std::size_t length = NotFound);
 
 // Every occurrence of `search` replaced by `replacement`, left to right in
 // one pass, without overlapping and without searching the replacements again.
@@ -65,9 +59,7 @@ ByteText replaceAll(const ByteText& text, const ByteText& search, const ByteText
 std::string replaceAllBytes(std::string_view text, std::string_view search,
                             std::string_view replacement);
 
-// 0-based start of the first occurrence of `pattern` (not empty) at or after
-// `from` (itself a character start) that starts a character;
-// std::string_view::npos when there is none. Raw bytes, as replaceAllBytes.
+// findText over raw bytes, as replaceAllBytes (`pattern` not empty).
 std::size_t findBytes(std::string_view text, std::string_view pattern, std::size_t from = 0);
 
 ByteText concatParts(std::initializer_list<std::string_view> parts);
@@ -77,9 +69,6 @@ template <std::same_as<ByteText>... Rest>
 ByteText concatTexts(const ByteText& first, const Rest&... rest) {
     return concatParts({first.bytes(), rest.bytes()...});
 }
-
-// -1, 0 or 1, comparing bytes as unsigned values; a proper prefix is smaller.
-int compareText(const ByteText& a, const ByteText& b);
 
 // "%d".
 ByteText numberToText(std::int32_t value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,36 @@ constexpr bool isCharacterStart(std::string_view bytes, std::size_t from, std::s
         ++run;
     }
     return run % 2 == 0;
+}
+
+// Text stops in front of a NUL or an end-of-text mark (0x1A).
+inline constexpr unsigned char StopByteNul = 0x00;
+inline constexpr unsigned char StopByteSub = 0x1A;
+
+constexpr bool isStopByte(unsigned char byte) {
+    return byte == StopByteNul || byte == StopByteSub;
+}
+
+// The length of the text in front of the first stop in `bytes`, whose first
+// byte starts a character: a stop byte where a character starts, or a NUL
+// after a lead byte, which ends the text in front of that lead. The whole
+// size when there is none.
+inline std::size_t textLengthBeforeStop(std::string_view bytes) {
+    // Stop bytes are rare, so they are looked for by the fast searches, and
+    // only a candidate is checked against the character rule.
+    std::size_t nul = bytes.find('\0');
+    std::size_t sub = bytes.find(static_cast<char>(StopByteSub));
+    while (nul != std::string_view::npos || sub != std::string_view::npos) {
+        const std::size_t at = std::min(nul, sub);
+        if (isCharacterStart(bytes, 0, at)) {
+            return at;
+        }
+        if (at == nul) {
+            return at - 1;  // a lead byte wanting a NUL ends the text
+        }
+        sub = bytes.find(static_cast<char>(StopByteSub), at + 1);  // 0x1A was a second byte
+    }
+    return bytes.size();
 }
 
 }  // namespace juanzhi

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/character_rule.h"
+#include "core/platform_process.h"
 
 namespace juanzhi {
 
@@ -50,27 +51,26 @@ bool isPathSeparator(unsigned char byte) {
 #endif
 }
 
-std::int32_t findLastSeparator(const ByteText& path) {
-    const std::size_t index = lastSeparatorIndex(path.bytes());
-    return index == std::string_view::npos ? -1 : static_cast<std::int32_t>(index + 1);
+std::size_t findLastSeparator(const ByteText& path) {
+    return lastSeparatorIndex(path.bytes());
 }
 
 ByteText folderOf(const ByteText& path) {
-    return leftText(path, findLastSeparator(path) - 1);
+    const std::size_t separator = findLastSeparator(path);
+    return separator == NotFound ? ByteText() : leftText(path, separator);
 }
 
 ByteText fileNameOf(const ByteText& path) {
-    const std::int32_t separator = findLastSeparator(path);
-    return separator < 0 ? path
-                         : ByteText(path.bytes().substr(static_cast<std::size_t>(separator)));
+    const std::size_t separator = findLastSeparator(path);
+    return separator == NotFound ? path : midText(path, separator + 1);
 }
 
 ByteText containingFolder(const ByteText& path) {
-    const std::int32_t separator = findLastSeparator(path);
-    if (separator < 0) {
+    const std::size_t separator = findLastSeparator(path);
+    if (separator == NotFound) {
         return ByteText(".");
     }
-    return separator == 1 ? pathSeparator() : leftText(path, separator - 1);
+    return separator == 0 ? pathSeparator() : leftText(path, separator);
 }
 
 ByteText joinPath(const ByteText& folder, const ByteText& name) {
@@ -108,6 +108,15 @@ ByteText compactPath(const ByteText& path, std::int32_t capacity) {
         return ByteText(leadingCharacters(name, limit));
     }
     return concatParts({leadingCharacters(name, limit - Ellipsis.size()), Ellipsis});
+}
+
+ByteText programDirectory() {
+    // Found once: the program's file does not move while it runs.
+    static const ByteText directory = [] {
+        const auto path = platform::executablePath();
+        return path ? folderOf(*path) : ByteText();
+    }();
+    return directory;
 }
 
 }  // namespace juanzhi

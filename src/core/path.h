@@ -20,8 +20,8 @@ ByteText pathSeparator();
 
 bool isPathSeparator(unsigned char byte);
 
-// 1-based position of the last separator in `path`, or -1.
-std::int32_t findLastSeparator(const ByteText& path);
+// Offset of the last separator in `path`, or NotFound.
+std::size_t findLastSeparator(const ByteText& path);
 
 // The folder part of a path, without the separator at its end; the empty
 // text when the path holds no separator.
@@ -43,5 +43,9 @@ ByteText joinPath(const ByteText& folder, const ByteText& name);
 // name when that fits, else the beginning of the file name and "...". Never
 // cuts between the two bytes of a character.
 ByteText compactPath(const ByteText& path, std::int32_t capacity);
+
+// The folder of the running program, without a separator at its end; the
+// empty text when it cannot be found or expressed in the code page.
+ByteText programDirectory();
 
 }  // namespace juanzhi

@@ -49,7 +49,7 @@ bool isPassingName(std::string_view name) {
 // folder when the target is a bare name.
 ByteText besideTarget(const ByteText& target, const ByteText& name) {
     const ByteText folder = folderOf(target);
-    return folder.empty() && findLastSeparator(target) < 0 ? name : joinPath(folder, name);
+    return folder.empty() && findLastSeparator(target) == NotFound ? name : joinPath(folder, name);
 }
 
 ByteText passingPath(const ByteText& target) {

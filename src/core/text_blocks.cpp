@@ -5,7 +5,6 @@
 
 #include "core/block_size.h"
 #include "core/character_rule.h"
-#include "core/text_file.h"
 
 namespace juanzhi {
 

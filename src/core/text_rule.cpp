@@ -6,14 +6,12 @@
 
 #include "core/character_rule.h"
 #include "core/text_blocks.h"
-#include "core/text_file.h"
 #include "core/unicode.h"
 
 namespace juanzhi {
 
 namespace {
 
-constexpr std::size_t NotFound = std::string_view::npos;
 
 bool isContinuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;

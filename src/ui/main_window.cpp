@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "core/byte_text.h"
-#include "core/text_file.h"
 #include "ui/batch_run.h"
 #include "ui/dropped_files.h"
 #include "ui/insert_page.h"

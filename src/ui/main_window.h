@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/byte_text.h"
-#include "core/text_file.h"
+#include "core/path.h"
 #include "ui/book_page.h"
 #include "ui/status_panel.h"
 

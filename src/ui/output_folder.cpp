@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/text_file.h"
+#include "core/path.h"
 #include "ui/screen_text.h"
 
 namespace juanzhi::ui {

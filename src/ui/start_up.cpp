@@ -8,7 +8,7 @@
 
 #include "core/platform.h"
 #include "core/platform_process.h"
-#include "core/text_file.h"
+#include "core/path.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/output_folder.h"

@@ -77,11 +77,9 @@ std::string readBack(Encoding encoding, const std::string& bytes) {
     return testing::asUtf8(encoding.charset, std::string_view(bytes).substr(mark.size()));
 }
 
-// The name after the last separator (positions count from 1), as UTF-8.
+// The name after the last separator, as UTF-8.
 std::string fileName(const ByteText& path) {
-    return codePageToUtf8(
-               midText(path, findLastSeparator(path) + 1, static_cast<std::int32_t>(path.size())))
-        .value_or("(a name that is no text)");
+    return codePageToUtf8(fileNameOf(path)).value_or("(a name that is no text)");
 }
 
 // What every job makes of one book, as text.

@@ -21,7 +21,6 @@
 #include "core/block_size.h"
 #include "core/byte_text.h"
 #include "core/character_rule.h"
-#include "core/text_file.h"
 #include "core/text_rule.h"
 #include "support/child_process.h"
 #include "support/gbk.h"

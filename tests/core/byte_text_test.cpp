@@ -16,15 +16,14 @@ using test::raw;
 TEST(ByteText, EndsBeforeTheFirstNul) {
     EXPECT_EQ(ByteText(std::string_view("ab\0cd", 5)).bytes(), "ab");
     EXPECT_EQ(ByteText::fromBuffer(std::string("\0x", 2)).bytes(), "");
-    EXPECT_EQ(textLength(gbk("第一章")), 6);
+    EXPECT_EQ(gbk("第一章").size(), 6U);
 }
 
 struct SearchCase {
     const char* name;
     ByteText text;
     ByteText pattern;
-    std::int32_t first;
-    std::int32_t last;
+    std::size_t first;
 
     friend void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -34,25 +33,22 @@ class Search : public testing::TestWithParam<SearchCase> {};
 TEST_P(Search, FindsOnlyAtCharacterStarts) {
     const SearchCase& c = GetParam();
     EXPECT_EQ(findText(c.text, c.pattern), c.first);
-    EXPECT_EQ(findTextReverse(c.text, c.pattern), c.last);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ByteText, Search,
     testing::Values(
         // BF D5 C2 B7: D5 C2 ("章") straddles the two characters 空 and 路.
-        SearchCase{"StraddlingPair", raw("\xBF\xD5\xC2\xB7"), gbk("章"), -1, -1},
-        SearchCase{"SecondByteIsNoBracket", raw("\x81\x5B"), raw("["), -1, -1},
-        SearchCase{"SecondByteIsNoBackslash", raw("a\\\x81\\"), raw("\\"), 2, 2},
-        SearchCase{"ChapterHeading", gbk("第一章"), gbk("章"), 5, 5},
-        SearchCase{"FirstAndLastAngle", gbk("《甲》《乙》"), gbk("》"), 5, 11},
-        SearchCase{"OverlappingFromTheBack", raw("///"), raw("//"), 1, 2},
-        SearchCase{"LoneHighByteAtTheEnd", raw("a\xB0"), raw("\xB0"), 2, 2},
-        SearchCase{"PatternLongerThanText", raw("ab"), raw("abc"), -1, -1},
-        SearchCase{"PatternInEmptyText", ByteText(), raw("a"), -1, -1},
-        SearchCase{"EmptyPattern", raw("abc"), ByteText(), 1, 1},
-        SearchCase{"EmptyPatternInEmptyText", ByteText(), ByteText(), -1, -1},
-        SearchCase{"LatinCaseKeptApart", raw("ABCabc"), raw("abc"), 4, 4}),
+        SearchCase{"StraddlingPair", raw("\xBF\xD5\xC2\xB7"), gbk("章"), NotFound},
+        SearchCase{"SecondByteIsNoBracket", raw("\x81\x5B"), raw("["), NotFound},
+        SearchCase{"SecondByteIsNoBackslash", raw("a\x81\\\\"), raw("\\"), 3},
+        SearchCase{"ChapterHeading", gbk("第一章"), gbk("章"), 4},
+        SearchCase{"FirstAngle", gbk("《甲》《乙》"), gbk("》"), 4},
+        SearchCase{"LoneHighByteAtTheEnd", raw("a\xB0"), raw("\xB0"), 1},
+        SearchCase{"PatternLongerThanText", raw("ab"), raw("abc"), NotFound},
+        SearchCase{"PatternInEmptyText", ByteText(), raw("a"), NotFound},
+        SearchCase{"EmptyPattern", raw("abc"), ByteText(), 0},
+        SearchCase{"LatinCaseKeptApart", raw("ABCabc"), raw("abc"), 3}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ByteText, LeftTextCutsByBytesAndClamps) {
@@ -61,21 +57,17 @@ TEST(ByteText, LeftTextCutsByBytesAndClamps) {
     EXPECT_EQ(leftText(text, 4), text);
     EXPECT_EQ(leftText(text, 99), text);
     EXPECT_EQ(leftText(text, 0), ByteText());
-    EXPECT_EQ(leftText(text, -1), ByteText());
-    // With the position of a backslash found by the character rule.
-    const ByteText path = raw("a\\\x81\\");
-    EXPECT_EQ(leftText(path, findTextReverse(path, raw("\\"))), raw("a\\"));
 }
 
 TEST(ByteText, MidTextCutsByBytesAndClamps) {
     const ByteText text = raw("abcdef");
     struct Case {
-        std::int32_t start;
-        std::int32_t length;
+        std::size_t start;
+        std::size_t length;
         const char* expected;
     };
-    for (const Case& c : {Case{2, 3, "bcd"}, Case{0, 3, ""}, Case{-1, 5, ""}, Case{7, 1, ""},
-                          Case{6, 1, "f"}, Case{5, 10, "ef"}, Case{1, 0, ""}, Case{1, -3, ""}}) {
+    for (const Case& c : {Case{1, 3, "bcd"}, Case{0, 3, "abc"}, Case{6, 1, ""}, Case{5, 1, "f"},
+                          Case{4, 10, "ef"}, Case{4, NotFound, "ef"}, Case{0, 0, ""}}) {
         EXPECT_EQ(midText(text, c.start, c.length), raw(c.expected))
             << "start " << c.start << ", length " << c.length;
     }
@@ -127,21 +119,17 @@ TEST(ByteText, ReplaceAllBytesKeepsNulBytes) {
                                                             8));
 }
 
-// The searches as the character rule states them, one character at a time.
-std::int32_t referenceFind(std::string_view text, std::string_view pattern, bool last) {
-    std::int32_t found = -1;
+// The search as the character rule states it, one character at a time.
+std::size_t referenceFind(std::string_view text, std::string_view pattern) {
     for (std::size_t at = 0; text.size() - at >= pattern.size() && at < text.size();
          at += (static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size())
                    ? std::size_t{2}
                    : std::size_t{1}) {
         if (text.substr(at, pattern.size()) == pattern) {
-            found = static_cast<std::int32_t>(at + 1);
-            if (!last) {
-                break;
-            }
+            return at;
         }
     }
-    return found;
+    return NotFound;
 }
 
 std::string referenceReplace(std::string_view text, std::string_view search,
@@ -191,9 +179,7 @@ TEST(ByteText, SearchesAgreeWithTheCharacterRuleOnRandomTexts) {
         }
         const std::string replacement = randomText(2);
         SCOPED_TRACE(testing::PrintToString(text) + " / " + testing::PrintToString(pattern));
-        ASSERT_EQ(findText(ByteText(text), ByteText(pattern)), referenceFind(text, pattern, false));
-        ASSERT_EQ(findTextReverse(ByteText(text), ByteText(pattern)),
-                  referenceFind(text, pattern, true));
+        ASSERT_EQ(findText(ByteText(text), ByteText(pattern)), referenceFind(text, pattern));
         ASSERT_EQ(replaceAll(ByteText(text), ByteText(pattern), ByteText(replacement)).bytes(),
                   referenceReplace(text, pattern, replacement));
     }
@@ -202,14 +188,6 @@ TEST(ByteText, SearchesAgreeWithTheCharacterRuleOnRandomTexts) {
 TEST(ByteText, ConcatTextsJoinsInOrder) {
     EXPECT_EQ(concatTexts(raw("D:"), raw("\\"), ByteText(), gbk("书名"), raw(".txt")),
               gbk("D:\\书名.txt"));
-}
-
-TEST(ByteText, CompareTextOrdersUnsignedBytes) {
-    EXPECT_EQ(compareText(raw("   "), ByteText()), 1);
-    EXPECT_EQ(compareText(raw("ab"), raw("abc")), -1);
-    EXPECT_EQ(compareText(raw("abc"), raw("ab")), 1);
-    EXPECT_EQ(compareText(ByteText(), ByteText()), 0);
-    EXPECT_EQ(compareText(raw("\xB0"), raw("a")), 1);  // 0xB0 above 0x61, not negative
 }
 
 TEST(ByteText, NumberToTextWritesPlainDecimals) {

@@ -25,8 +25,8 @@ TEST(Path, LastSeparatorFollowsTheCharacterRule) {
     const ByteText sep = pathSeparator();
     // The second byte of 81 xx is never a separator, whatever its value.
     const ByteText path = concatTexts(raw("a"), sep, raw("\x81"), sep);
-    EXPECT_EQ(findLastSeparator(path), 2);
-    EXPECT_EQ(findLastSeparator(raw("name.txt")), -1);
+    EXPECT_EQ(findLastSeparator(path), 1U);
+    EXPECT_EQ(findLastSeparator(raw("name.txt")), NotFound);
     EXPECT_EQ(folderOf(withSeparators("/书/第一章.txt")), withSeparators("/书"));
     EXPECT_EQ(folderOf(raw("name.txt")), ByteText());
     EXPECT_EQ(joinPath(withSeparators("/书"), gbk("合集.txt")), withSeparators("/书/合集.txt"));
@@ -47,7 +47,7 @@ bool endsOnCharacterBoundary(std::string_view text) {
 
 TEST(Path, CompactPathKeepsShortPathsWhole) {
     const ByteText fits = withSeparators("/home/reader/books/abcdefghijklmnopq/book.txt");
-    ASSERT_LE(textLength(fits), 51);
+    ASSERT_LE(fits.size(), 51U);
     EXPECT_EQ(compactPath(fits, 52), fits);
 }
 
@@ -59,14 +59,14 @@ TEST(Path, CompactPathKeepsTheFileName) {
              "/我/甲乙丙丁戊己庚辛壬癸甲乙丙丁戊己庚辛壬癸甲乙丙丁戊己庚辛壬癸/书.txt",
          }) {
         const ByteText path = withSeparators(utf8);
-        const ByteText tail = midText(path, findLastSeparator(path), textLength(path));
+        const ByteText tail = midText(path, findLastSeparator(path));
         const ByteText shown = compactPath(path, 52);
         SCOPED_TRACE(utf8);
-        EXPECT_LE(textLength(shown), 51);
-        EXPECT_NE(findText(shown, raw("...")), -1);
-        EXPECT_EQ(midText(shown, textLength(shown) - textLength(tail) + 1, textLength(tail)), tail);
-        EXPECT_TRUE(
-            endsOnCharacterBoundary(leftText(shown, findText(shown, raw("...")) - 1).bytes()));
+        EXPECT_LE(shown.size(), 51U);
+        const std::size_t dots = findText(shown, raw("..."));
+        ASSERT_NE(dots, NotFound);
+        EXPECT_TRUE(shown.bytes().ends_with(tail.bytes()));
+        EXPECT_TRUE(endsOnCharacterBoundary(leftText(shown, dots).bytes()));
     }
 }
 
@@ -74,18 +74,18 @@ TEST(Path, CompactPathShowsTheBeginningOfALongFileName) {
     const ByteText path =
         withSeparators("/书/" + std::string(30, 'a') + std::string("斗破苍穹斗破苍穹斗破苍穹.txt"));
     const ByteText shown = compactPath(path, 52);
-    EXPECT_LE(textLength(shown), 51);
-    EXPECT_EQ(midText(shown, textLength(shown) - 2, 3), raw("..."));
+    EXPECT_LE(shown.size(), 51U);
+    EXPECT_TRUE(shown.bytes().ends_with("..."));
     EXPECT_EQ(leftText(shown, 30), raw(std::string(30, 'a')));
-    EXPECT_TRUE(endsOnCharacterBoundary(leftText(shown, textLength(shown) - 3).bytes()));
+    EXPECT_TRUE(endsOnCharacterBoundary(leftText(shown, shown.size() - 3).bytes()));
 }
 
 TEST(Path, CompactPathWithinTinyCapacities) {
     const ByteText path = withSeparators("/folder/name.txt");
     EXPECT_EQ(compactPath(path, 0), ByteText());
     EXPECT_EQ(compactPath(path, 1), ByteText());
-    EXPECT_LE(textLength(compactPath(path, 3)), 2);
-    EXPECT_LE(textLength(compactPath(path, 8)), 7);
+    EXPECT_LE(compactPath(path, 3).size(), 2U);
+    EXPECT_LE(compactPath(path, 8).size(), 7U);
 }
 
 }  // namespace

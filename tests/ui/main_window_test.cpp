@@ -22,7 +22,6 @@
 #include <memory>
 
 #include "core/path.h"
-#include "core/text_file.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 #include "ui/fake_dialogs.h"

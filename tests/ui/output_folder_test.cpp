@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/text_file.h"
+#include "core/path.h"
 
 #include "support/temp_folder.h"
 #include "ui/output_folder.h"
