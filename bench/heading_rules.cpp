@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "books/heading_rule.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {

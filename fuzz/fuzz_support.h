@@ -20,9 +20,9 @@
 
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
-#include "core/text_rule.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
+#include "text/text_rule.h"
 
 namespace fuzz {
 

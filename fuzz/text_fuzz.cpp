@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "books/file_name.h"
-#include "core/byte_text.h"
-#include "core/character_rule.h"
 #include "fuzz_support.h"
+#include "text/byte_text.h"
+#include "text/character_rule.h"
 
 namespace {
 

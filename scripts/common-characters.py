@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/core/common_characters.cpp: the codes, in each code page a
+"""Writes src/encoding/common_characters.cpp: the codes, in each code page a
 book may be mistaken for, of the characters that fill most of a text, with
 how common each is.
 
@@ -13,7 +13,7 @@ the form it came from, and the Hangul syllables and kanji that everyday
 Korean and Japanese text and software use most, all of one rank. Run
 again after changing a list:
 
-    python3 scripts/common-characters.py > src/core/common_characters.cpp
+    python3 scripts/common-characters.py > src/encoding/common_characters.cpp
 """
 import subprocess
 import sys
@@ -170,7 +170,7 @@ def main():
     kanji = [(character, 1) for character in characters(KANJI)]
     hangul = [(character, 1) for character in characters(HANGUL)]
     print("// Made by scripts/common-characters.py; change that, not this.")
-    print('#include "core/common_characters.h"')
+    print('#include "encoding/common_characters.h"')
     print()
     print("#include <algorithm>")
     print("#include <array>")

@@ -1,4 +1,4 @@
-#include "core/platform_process.h"
+#include "platform/platform_process.h"
 #include "ui/start_up.h"
 
 int main(int argc, char* argv[]) {

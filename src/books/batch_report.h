@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "books/failure.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "core/commit_group.h"
-#include "core/path.h"
-#include "core/writer_lock.h"
+#include "files/commit_group.h"
+#include "files/writer_lock.h"
+#include "platform/path.h"
 
 namespace juanzhi {
 

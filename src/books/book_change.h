@@ -7,10 +7,10 @@
 #include "books/batch_report.h"
 #include "books/book_pass.h"
 #include "books/failure.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
-#include "core/pending_file.h"
-#include "core/platform.h"
+#include "encoding/encoding.h"
+#include "files/pending_file.h"
+#include "platform/platform.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

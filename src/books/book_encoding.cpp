@@ -3,7 +3,7 @@
 #include "books/book_pass.h"
 #include "books/encoding_labels.h"
 
-#include "core/block_size.h"
+#include "text/block_size.h"
 
 namespace juanzhi {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "books/failure.h"
-#include "core/block_buffer.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
-#include "core/encoding_detector.h"
-#include "core/platform.h"
+#include "encoding/encoding.h"
+#include "encoding/encoding_detector.h"
+#include "platform/platform.h"
+#include "text/block_buffer.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

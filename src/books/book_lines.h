@@ -9,12 +9,12 @@
 
 #include "books/heading.h"
 #include "books/heading_rule.h"
-#include "core/block_size.h"
-#include "core/byte_text.h"
-#include "core/character_rule.h"
-#include "core/encoding.h"
-#include "core/platform.h"
-#include "core/text_rule.h"
+#include "encoding/encoding.h"
+#include "platform/platform.h"
+#include "text/block_size.h"
+#include "text/byte_text.h"
+#include "text/character_rule.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

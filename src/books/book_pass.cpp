@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "books/book_encoding.h"
-#include "core/text_blocks.h"
-#include "core/text_rule.h"
+#include "text/text_blocks.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

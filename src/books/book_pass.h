@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "books/failure.h"
-#include "core/block_buffer.h"
-#include "core/encoding.h"
-#include "core/platform.h"
+#include "encoding/encoding.h"
+#include "platform/platform.h"
+#include "text/block_buffer.h"
 
 namespace juanzhi {
 

@@ -7,7 +7,7 @@
 #include "books/book_encoding.h"
 #include "books/book_lines.h"
 #include "books/book_pass.h"
-#include "core/platform.h"
+#include "platform/platform.h"
 
 namespace juanzhi {
 

@@ -7,8 +7,8 @@
 
 #include "books/failure.h"
 #include "books/heading_rule.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

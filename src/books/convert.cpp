@@ -6,8 +6,8 @@
 #include "books/book_change.h"
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
-#include "core/pending_file.h"
-#include "core/text_rule.h"
+#include "files/pending_file.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

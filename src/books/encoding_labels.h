@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/encoding.h"
-#include "core/encoding_detector.h"
+#include "encoding/encoding.h"
+#include "encoding/encoding_detector.h"
 
 namespace juanzhi {
 

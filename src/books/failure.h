@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/byte_text.h"
-#include "core/encoding.h"
-#include "core/encoding_detector.h"
-#include "core/platform.h"
+#include "encoding/encoding.h"
+#include "encoding/encoding_detector.h"
+#include "platform/platform.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

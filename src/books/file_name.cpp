@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/character_rule.h"
-#include "core/path.h"
+#include "platform/path.h"
+#include "text/character_rule.h"
 
 namespace juanzhi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

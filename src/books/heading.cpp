@@ -1,7 +1,7 @@
 #include "books/heading.h"
 
-#include "core/byte_text.h"
-#include "core/character_rule.h"
+#include "text/byte_text.h"
+#include "text/character_rule.h"
 
 namespace juanzhi {
 
@@ -10,7 +10,6 @@ namespace {
 constexpr std::string_view ChapterEnd = "\xD5\xC2";  // 章
 constexpr std::string_view SectionEnd = "\xBD\xDA";  // 节
 constexpr std::size_t MarkerWindow = 19;
-
 
 bool withinWindow(std::size_t start, std::size_t end) {
     return start != NotFound && end != NotFound && end > start && end - start <= MarkerWindow;

@@ -9,8 +9,8 @@
 
 #include "books/chapter_number.h"
 #include "books/heading.h"
-#include "core/byte_text.h"
-#include "core/unicode.h"
+#include "encoding/unicode.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

@@ -8,8 +8,8 @@
 #include "books/book_change.h"
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
-#include "core/platform.h"
-#include "core/text_rule.h"
+#include "platform/platform.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

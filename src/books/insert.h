@@ -4,7 +4,7 @@
 
 #include "books/batch_report.h"
 #include "books/failure.h"
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

@@ -10,12 +10,12 @@
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
 #include "books/file_name.h"
-#include "core/path.h"
-#include "core/pending_file.h"
-#include "core/platform.h"
-#include "core/text_rule.h"
-#include "core/write_behind.h"
-#include "core/writer_lock.h"
+#include "files/pending_file.h"
+#include "files/write_behind.h"
+#include "files/writer_lock.h"
+#include "platform/path.h"
+#include "platform/platform.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

@@ -6,8 +6,8 @@
 
 #include "books/batch_report.h"
 #include "books/failure.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

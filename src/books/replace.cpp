@@ -10,11 +10,11 @@
 #include "books/book_change.h"
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
-#include "core/block_size.h"
-#include "core/character_rule.h"
-#include "core/pending_file.h"
-#include "core/platform.h"
-#include "core/text_rule.h"
+#include "files/pending_file.h"
+#include "platform/platform.h"
+#include "text/block_size.h"
+#include "text/character_rule.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

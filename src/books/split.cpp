@@ -10,14 +10,14 @@
 #include "books/book_pass.h"
 #include "books/file_name.h"
 #include "books/heading.h"
-#include "core/block_size.h"
-#include "core/character_rule.h"
-#include "core/commit_group.h"
-#include "core/path.h"
-#include "core/pending_file.h"
-#include "core/platform.h"
-#include "core/text_rule.h"
-#include "core/writer_lock.h"
+#include "files/commit_group.h"
+#include "files/pending_file.h"
+#include "files/writer_lock.h"
+#include "platform/path.h"
+#include "platform/platform.h"
+#include "text/block_size.h"
+#include "text/character_rule.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 

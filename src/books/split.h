@@ -7,8 +7,8 @@
 #include "books/chapters.h"
 #include "books/failure.h"
 #include "books/heading.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
 
 namespace juanzhi {
 

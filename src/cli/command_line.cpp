@@ -15,9 +15,9 @@
 #include "books/typed_lines.h"
 #include "cli/commands.h"
 #include "cli/help_text.h"
-#include "core/code_page.h"
-#include "core/encoding.h"
-#include "core/platform.h"
+#include "encoding/code_page.h"
+#include "encoding/encoding.h"
+#include "platform/platform.h"
 
 namespace juanzhi::cli {
 

@@ -15,10 +15,10 @@
 #include "books/replace.h"
 #include "cli/help_text.h"
 #include "cli/progress_line.h"
-#include "core/code_page.h"
-#include "core/encoding_detector.h"
-#include "core/platform.h"
-#include "core/unicode.h"
+#include "encoding/code_page.h"
+#include "encoding/encoding_detector.h"
+#include "encoding/unicode.h"
+#include "platform/platform.h"
 
 namespace juanzhi::cli {
 

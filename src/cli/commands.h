@@ -6,8 +6,8 @@
 
 #include "books/insert.h"
 #include "books/split.h"
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
 
 namespace juanzhi::cli {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/unicode.h"
+#include "encoding/unicode.h"
 
 namespace juanzhi::cli {
 

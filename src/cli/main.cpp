@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 #include "cli/standard_stream.h"
-#include "core/platform.h"
-#include "core/platform_process.h"
+#include "platform/platform.h"
+#include "platform/platform_process.h"
 
 int main(int argc, char* argv[]) {
     using namespace juanzhi;

@@ -1,5 +1,5 @@
 #include "cli/standard_stream.h"
-#include "core/platform_process.h"
+#include "platform/platform_process.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "core/platform_process.h"
+#include "platform/platform_process.h"
 
 namespace juanzhi::cli {
 

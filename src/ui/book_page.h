@@ -8,7 +8,7 @@
 #include <string>
 
 #include "books/failure.h"
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 #include "ui/batch_run.h"
 #include "ui/failure_report.h"
 #include "ui/status_panel.h"

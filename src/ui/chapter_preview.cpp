@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/path.h"
+#include "platform/path.h"
 #include "ui/screen_text.h"
 
 namespace juanzhi::ui {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/path.h"
+#include "platform/path.h"
 #include "ui/screen_text.h"
 #include "ui/user_dialogs.h"
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 #include "ui/batch_run.h"
 #include "ui/dropped_files.h"
 #include "ui/insert_page.h"

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <memory>
 
-#include "core/byte_text.h"
-#include "core/path.h"
+#include "platform/path.h"
+#include "text/byte_text.h"
 #include "ui/book_page.h"
 #include "ui/status_panel.h"
 

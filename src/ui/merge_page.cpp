@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "books/merge.h"
-#include "core/path.h"
-#include "core/platform.h"
+#include "platform/path.h"
+#include "platform/platform.h"
 #include "ui/failure_report.h"
 #include "ui/output_folder.h"
 #include "ui/page_button.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/path.h"
+#include "platform/path.h"
 #include "ui/screen_text.h"
 
 namespace juanzhi::ui {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 
 namespace juanzhi::ui {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "books/typed_lines.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
 
 namespace juanzhi::ui {
 

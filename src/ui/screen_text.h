@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 
 namespace juanzhi::ui {
 

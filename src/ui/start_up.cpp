@@ -6,9 +6,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "core/platform.h"
-#include "core/platform_process.h"
-#include "core/path.h"
+#include "platform/path.h"
+#include "platform/platform.h"
+#include "platform/platform_process.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/output_folder.h"

@@ -16,7 +16,7 @@
 
 #include "books/book_encoding.h"
 #include "books/encoding_labels.h"
-#include "core/path.h"
+#include "platform/path.h"
 #include "ui/screen_text.h"
 
 namespace juanzhi::ui {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/byte_text.h"
-#include "core/encoding.h"
+#include "encoding/encoding.h"
+#include "text/byte_text.h"
 
 class QMenu;
 

@@ -10,7 +10,7 @@
 #include "books/chapter_number.h"
 #include "books/heading_rule.h"
 #include "books/split.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

@@ -7,11 +7,11 @@
 
 #include "books/merge.h"
 #include "books/replace.h"
-#include "core/block_size.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
+#include "text/block_size.h"
 
 namespace juanzhi {
 namespace {

@@ -19,13 +19,13 @@
 #include "books/rename.h"
 #include "books/replace.h"
 #include "books/split.h"
-#include "core/block_size.h"
-#include "core/pending_file.h"
-#include "core/platform.h"
-#include "core/platform_testing.h"
+#include "files/pending_file.h"
+#include "platform/platform.h"
+#include "platform/platform_testing.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
+#include "text/block_size.h"
 
 namespace juanzhi {
 namespace {

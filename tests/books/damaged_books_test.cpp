@@ -14,11 +14,11 @@
 #include "books/rename.h"
 #include "books/replace.h"
 #include "books/split.h"
-#include "core/block_size.h"
-#include "core/foreign_texts.h"
+#include "encoding/foreign_texts.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
+#include "text/block_size.h"
 
 namespace juanzhi {
 namespace {

@@ -12,7 +12,7 @@
 #include "books/insert.h"
 #include "books/rename.h"
 #include "books/replace.h"
-#include "core/platform_testing.h"
+#include "platform/platform_testing.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 #include "books/merge.h"
 
-#include "core/path.h"
-#include "core/platform.h"
+#include "platform/path.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/platform_testing.h"
+#include "platform/platform_testing.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/large_book.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/encoding_detector.h"
+#include "encoding/encoding_detector.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

@@ -18,14 +18,14 @@
 #include <string>
 #include <tuple>
 
-#include "core/block_size.h"
-#include "core/byte_text.h"
-#include "core/character_rule.h"
-#include "core/text_rule.h"
 #include "support/child_process.h"
 #include "support/gbk.h"
 #include "support/large_book.h"
 #include "support/temp_folder.h"
+#include "text/block_size.h"
+#include "text/byte_text.h"
+#include "text/character_rule.h"
+#include "text/text_rule.h"
 
 namespace juanzhi {
 namespace {

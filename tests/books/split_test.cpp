@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <random>
 
-#include "core/character_rule.h"
-#include "core/code_page.h"
-#include "core/path.h"
+#include "encoding/code_page.h"
+#include "platform/path.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
+#include "text/character_rule.h"
 
 namespace juanzhi {
 namespace {

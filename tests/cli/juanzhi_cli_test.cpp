@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/help_text.h"
-#include "core/platform.h"
+#include "platform/platform.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/byte_text.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
+#include "text/byte_text.h"
 
 #include <cstdio>
 #include <ostream>

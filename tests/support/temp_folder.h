@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byte_text.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
+#include "text/byte_text.h"
 
 namespace juanzhi::test {
 

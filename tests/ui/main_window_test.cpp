@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "core/path.h"
+#include "platform/path.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 #include "ui/fake_dialogs.h"

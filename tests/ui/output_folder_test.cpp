@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/path.h"
+#include "platform/path.h"
 
 #include "support/temp_folder.h"
 #include "ui/output_folder.h"

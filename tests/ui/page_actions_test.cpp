@@ -21,7 +21,7 @@
 
 #include "books/failure.h"
 #include "books/heading_rule.h"
-#include "core/code_page.h"
+#include "encoding/code_page.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "core/path.h"
+#include "platform/path.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
