@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "encoding/encoding.h"
+#include "encoding/short_readings.h"
 
 namespace juanzhi {
 
@@ -107,17 +108,10 @@ class EncodingDetector {
     // which a text may end, which a job then looks at more closely.
     bool heldEndBytes() const { return zeroBytes() > 0 || endMarks_ > 0 || endBytesLater_; }
 
-    // A short text read in one code page it could be in: how likely its
-    // characters are in that code page's script, in tenths of a power of
-    // ten. Read in the right one, a text is mostly common characters; in a
-    // wrong one, rare characters and stray symbols.
-    // How far ahead a reading must be to stand: a thousand to one.
+    // How far ahead a short text's reading (short_readings.h) must be of
+    // every other to stand: a thousand to one.
     static constexpr std::int64_t ShortMargin = 30;
-    struct Reading {
-        bool fits = true;              // every byte belongs to one of its characters
-        std::uint64_t characters = 0;  // two-byte characters (or more)
-        std::int64_t score = 0;        // the sum of their log-likelihoods, all below zero
-    };
+    using Reading = ShortReading;
 
   private:
     // GBK and Big5, walked by pairs.
