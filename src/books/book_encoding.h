@@ -54,7 +54,7 @@ std::optional<Problem> decisionProblem(const Detection& detection);
 // A book's encoding as a job that reads the whole book needs it: read from
 // its start until it is clear (the job checks the rest as it goes), or why
 // no job may change the book.
-struct BookEncoding {
+struct [[nodiscard]] BookEncoding {
     Encoding encoding;
     std::optional<Problem> problem;
     // The book's first bytes left in the buffer, as one read of a block
@@ -85,7 +85,7 @@ Encoding toldEncoding(Encoding told, std::string_view start);
 
 // A book's encoding as the whole book shows it, for a user who asks; or why
 // the book could not be read.
-struct BookDetection {
+struct [[nodiscard]] BookDetection {
     Detection detection;
     std::optional<Problem> problem;
     std::uint64_t bytesRead = 0;

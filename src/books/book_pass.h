@@ -41,7 +41,7 @@ class BookSink {
 
 // How one reading of a book went: the encoding found (when it was), and
 // why the book is no book any job may use.
-struct BookReading {
+struct [[nodiscard]] BookReading {
     std::optional<Encoding> encoding;
     std::optional<Problem> problem;
     // The text ends inside a character (a book cut short): what is written

@@ -14,7 +14,7 @@ namespace juanzhi {
 // Why a book (or a file made from it) could not be handled, in the few kinds
 // a reader can act on, with the system's own code where the system refused.
 // Two problems are equal when their reasons are.
-class Problem {
+class [[nodiscard]] Problem {
   public:
     enum class Reason : unsigned char {
         NotFound,           // the file is gone

@@ -69,15 +69,16 @@ class OsFile {
 
     // Up to `count` bytes at `offset`: the number read (0 at the end of the
     // file), or nothing when the OS refused.
-    std::optional<std::size_t> readAt(std::int64_t offset, char* buffer, std::size_t count) const;
+    [[nodiscard]] std::optional<std::size_t> readAt(std::int64_t offset, char* buffer,
+                                                    std::size_t count) const;
     // All the bytes at `offset`, or why not; bytes written before a failure
     // stay in the file.
     FileError writeAt(std::int64_t offset, std::string_view bytes) const;
     // The file's length as it is now.
-    std::optional<std::int64_t> length() const;
-    std::optional<FileIdentity> identity() const;
+    [[nodiscard]] std::optional<std::int64_t> length() const;
+    [[nodiscard]] std::optional<FileIdentity> identity() const;
     // Cuts or extends the file to `length` bytes.
-    bool truncate(std::int64_t length) const;
+    [[nodiscard]] bool truncate(std::int64_t length) const;
     // Returns once everything written has reached the disk.
     FileError flush() const;
     // Starts writing what was written to the disk, without waiting for it;
@@ -103,7 +104,7 @@ class OsFile {
     NativeHandle handle_ = NoHandle;
 };
 
-struct OpenResult {
+struct [[nodiscard]] OpenResult {
     std::optional<OsFile> file;
     FileError error = FileError::None;
 };

@@ -46,7 +46,11 @@ TEST(WriterLock, ClosingAnotherHandleOfTheFileKeepsTheLock) {
     const ByteText book = folder.book("书.txt", "text");
     const auto held = openForWriting(book, Access::ReadOnly);
     ASSERT_TRUE(held.file);
-    platform::openFile(book, Access::ReadWrite, platform::Creation::MustExist);  // closed at once
+    {
+        const auto other =
+            platform::openFile(book, Access::ReadWrite, platform::Creation::MustExist);
+        ASSERT_TRUE(other.file);
+    }  // closed here
 
     EXPECT_EQ(test::inChildProcess([&] {
                   return static_cast<int>(openForWriting(book, Access::ReadOnly, 0ms).error.kind());
