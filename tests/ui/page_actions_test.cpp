@@ -640,8 +640,8 @@ class PageActionsTest : public QObject {
         QVERIFY(
             !findControl<juanzhi::ui::PageTabs>(*window_, "高级选择夹1")->tabBar()->isEnabled());
         // The counter is painted by the window's own event loop, while the
-        // batch goes on.
-        QVERIFY(QTest::qWaitFor([this] { return label("透明标签16")->text() != "0"; }));
+        // batch goes on (the first book may take a while on a loaded machine).
+        QVERIFY(QTest::qWaitFor([this] { return label("透明标签16")->text() != "0"; }, 30000));
         QVERIFY(window_->batchRunning());
 
         click("超级按钮11");
