@@ -46,7 +46,9 @@ class NewBook {
     void change(std::string_view occurrence, std::string_view replacement) {
         check_->removed(occurrence);
         check_->added(replacement);
-        if (!pending_ && !start()) {
+        // A start that failed is not tried again: the bytes since would be
+        // missing from the new book.
+        if (failed_ != FileError::None || (!pending_ && !start())) {
             return;
         }
         write(replacement);
@@ -71,8 +73,10 @@ class NewBook {
             failed_ = refused;
             return false;
         }
-        auto created = PendingFile::create(path_, failed_);
+        FileError why = FileError::None;
+        auto created = PendingFile::create(path_, why);
         if (!created) {
+            failed_ = why;
             return false;
         }
         pending_.emplace(std::move(*created));
