@@ -143,7 +143,7 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
     if (told) {
         const auto got = book.readAt(0, buffer.data(), BlockBytes);
         if (!got) {
-            return {{}, Problem::CannotRead, 0, std::nullopt};
+            return {{}, readProblem(got.error()), 0, std::nullopt};
         }
         const std::string_view start(buffer.data(), *got);
         const Encoding encoding = toldEncoding(*told, start);
@@ -167,7 +167,7 @@ BookEncoding findBookEncoding(const platform::OsFile& book, BlockBuffer& buffer,
     while (!decision.early()) {
         const auto got = book.readAt(offset, buffer.data(), BlockBytes);
         if (!got) {
-            return {{}, Problem::CannotRead, 0, std::nullopt};
+            return {{}, readProblem(got.error()), 0, std::nullopt};
         }
         if (*got == 0) {
             complete = true;
@@ -228,7 +228,7 @@ BookDetection detectBook(const ByteText& path, BlockBuffer& buffer) {
     for (std::int64_t offset = 0;;) {
         const auto got = book.file->readAt(offset, buffer.data(), buffer.size());
         if (!got) {
-            return {{}, Problem::CannotRead, 0, true, std::nullopt};
+            return {{}, readProblem(got.error()), 0, true, std::nullopt};
         }
         if (*got == 0) {
             break;

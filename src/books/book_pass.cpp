@@ -40,7 +40,7 @@ BookReading readBook(const platform::OsFile& book, BlockBuffer& buffer, BookSink
     while (!sink.stopped()) {
         const auto block = blocks.next();
         if (!block) {
-            reading.problem = Problem::CannotRead;
+            reading.problem = readProblem(blocks.readError());
             return reading;
         }
         confirm(block->text);

@@ -53,6 +53,25 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What a read got: the number of bytes read (0 at the end of the file), or
+// the system's error. Read as an optional count.
+class [[nodiscard]] ReadResult {
+  public:
+    constexpr ReadResult(std::size_t count) : count_(count) {}  // NOLINT: a count is a result
+    constexpr ReadResult(FileError error) : error_(error) {}    // NOLINT: so is an error
+    constexpr explicit operator bool() const { return error_ == FileError::None; }
+    constexpr bool has_value() const { return error_ == FileError::None; }
+    constexpr std::size_t operator*() const { return count_; }
+    constexpr FileError error() const { return error_; }
+    friend constexpr bool operator==(const ReadResult& result, std::size_t count) {
+        return result.has_value() && result.count_ == count;
+    }
+
+  private:
+    std::size_t count_ = 0;
+    FileError error_ = FileError::None;
+};
+
 // An open file of the OS, closed when destroyed. Every read and write goes
 // to the OS at once, at an explicit offset; nothing is buffered here.
 class OsFile {
@@ -68,9 +87,8 @@ class OsFile {
     OsFile& operator=(const OsFile&) = delete;
 
     // Up to `count` bytes at `offset`: the number read (0 at the end of the
-    // file), or nothing when the OS refused.
-    [[nodiscard]] std::optional<std::size_t> readAt(std::int64_t offset, char* buffer,
-                                                    std::size_t count) const;
+    // file), or why the OS refused.
+    ReadResult readAt(std::int64_t offset, char* buffer, std::size_t count) const;
     // All the bytes at `offset`, or why not; bytes written before a failure
     // stay in the file.
     FileError writeAt(std::int64_t offset, std::string_view bytes) const;

@@ -232,15 +232,18 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     return *this;
 }
 
-std::optional<std::size_t> OsFile::readAt(std::int64_t offset, char* buffer,
-                                          std::size_t count) const {
+ReadResult OsFile::readAt(std::int64_t offset, char* buffer, std::size_t count) const {
+    if (const FileError injected = injectedFault(testing::Call::Read);
+        injected != FileError::None) {
+        return injected;
+    }
     while (true) {
         const ssize_t got = ::pread(fdOf(handle_), buffer, count, static_cast<off_t>(offset));
         if (got >= 0) {
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            return std::nullopt;
+            return errorFromErrno(errno);
         }
     }
 }
@@ -394,6 +397,10 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
     const auto native = nativePath(path);
     if (!native) {
         return {std::nullopt, FileError::BadName};
+    }
+    if (const FileError injected = injectedFault(testing::Call::Open);
+        injected != FileError::None) {
+        return {std::nullopt, injected};
     }
     int fd = -1;
     do {

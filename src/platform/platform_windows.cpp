@@ -240,18 +240,22 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     return *this;
 }
 
-std::optional<std::size_t> OsFile::readAt(std::int64_t offset, char* buffer,
-                                          std::size_t count) const {
+ReadResult OsFile::readAt(std::int64_t offset, char* buffer, std::size_t count) const {
+    if (const FileError injected = injectedFault(testing::Call::Read);
+        injected != FileError::None) {
+        return injected;
+    }
     OVERLAPPED position = at(offset);
     DWORD got = 0;
     if (!ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(count, PieceBytes)), &got,
                   &position)) {
-        if (GetLastError() == ERROR_HANDLE_EOF) {
-            return 0;
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) {
+            return std::size_t{0};
         }
-        return std::nullopt;
+        return errorFromCode(error);
     }
-    return got;
+    return std::size_t{got};
 }
 
 FileError OsFile::writeAt(std::int64_t offset, std::string_view bytes) const {
@@ -342,6 +346,10 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
     const auto native = nativePath(path);
     if (!native) {
         return {std::nullopt, FileError::BadName};
+    }
+    if (const FileError injected = injectedFault(testing::Call::Open);
+        injected != FileError::None) {
+        return {std::nullopt, injected};
     }
     // A folder cannot be opened as a file on Windows, but only says "access
     // denied"; a book is never a folder.

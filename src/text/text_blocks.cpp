@@ -16,9 +16,11 @@ std::optional<TextBlocks::Block> TextBlocks::next() {
     const std::size_t carried = carried_;
     std::copy(tail_, tail_ + carried, buffer_.data());
     // The first block may be in the buffer already (carrying nothing).
-    const auto got = alreadyRead_ > 0 ? std::optional<std::size_t>(std::exchange(alreadyRead_, 0))
-                                      : book_.readAt(offset_, buffer_.data() + carried, BlockBytes);
+    const platform::ReadResult got =
+        alreadyRead_ > 0 ? platform::ReadResult(std::exchange(alreadyRead_, 0))
+                         : book_.readAt(offset_, buffer_.data() + carried, BlockBytes);
     if (!got) {
+        readError_ = got.error();
         return std::nullopt;
     }
     offset_ += static_cast<std::int64_t>(*got);

@@ -33,8 +33,9 @@ class TextBlocks {
     };
 
     // The next block, valid until the next call; nothing when the book
-    // cannot be read.
+    // cannot be read, and then readError() says why.
     std::optional<Block> next();
+    platform::FileError readError() const { return readError_; }
 
   private:
     const platform::OsFile& book_;
@@ -45,6 +46,7 @@ class TextBlocks {
     std::size_t carried_ = 0;  // bytes of a cut character, in front of the next block
     char tail_[BlockBuffer::MostCarried] = {};
     bool textEnded_ = false;
+    platform::FileError readError_ = platform::FileError::None;
 };
 
 // Whether `bytes` holds nothing but end-of-text marks (0x1A).

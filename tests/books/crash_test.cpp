@@ -1,7 +1,8 @@
 // Every writing job, ended at each of its calls to the OS in turn (as a
-// killed process ends), or met there by a disk that has become full: each
-// book and each output must be wholly old or wholly new afterwards, never a
-// mix, and no passing file may outlive the next run.
+// killed process ends), or met there by a disk that has become full or an
+// open or read that fails: each book and each output must be wholly old or
+// wholly new afterwards, never a mix, and no passing file may outlive the
+// next run.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,12 @@ constexpr int Crashed = 86;
 int stopAt = 0;
 int callsSoFar = 0;
 
-FileError crashAtStopPoint(Call, std::size_t&) {
+// Only calls that change files count: a kill at a read leaves what a kill
+// at the change before it does.
+FileError crashAtStopPoint(Call call, std::size_t&) {
+    if (call == Call::Open || call == Call::Read) {
+        return FileError::None;
+    }
     if (++callsSoFar == stopAt) {
         ::_exit(Crashed);
     }
@@ -63,6 +69,15 @@ FileError diskFullFromStopPoint(Call call, std::size_t& bytes) {
     }
     bytes = callsSoFar == stopAt ? bytes / 2 : 0;
     return FileError::DiskFull;
+}
+
+// The open or read at the stop point fails, as a disk that stops answering
+// or a file taken away does, with the system's own code.
+FileError readFailsAtStopPoint(Call call, std::size_t&) {
+    if (call != Call::Open && call != Call::Read) {
+        return FileError::None;
+    }
+    return ++callsSoFar == stopAt ? FileError(FileError::Kind::Other, 5) : FileError::None;
 }
 
 // A book of a little over a block in chapters of a quarter block, so that
@@ -257,6 +272,30 @@ TEST_P(EveryWritingJob, AFullDiskAtAnyWriteLeavesEachFileOldOrNewAndReportsIt) {
             break;
         }
         ASSERT_LT(point, 200) << "the job never ended";
+    }
+}
+
+TEST_P(EveryWritingJob, AFailedOpenOrReadAtAnyCallLeavesEachFileOldOrNewAndReportsIt) {
+    for (int point = 1;; ++point) {
+        SCOPED_TRACE("open or read " + std::to_string(point) + " fails");
+        const TempFolder trial(test::memoryFolderBase());
+        prepare(trial);
+        const int failures = inChildProcess([&] {
+            stopAt = point;
+            platform::testing::setFaultHook(readFailsAtStopPoint);
+            const int failed = GetParam().run(trial);
+            // Past the job's last read, nothing failed.
+            return callsSoFar < stopAt ? 100 + failed : failed;
+        });
+        if (failures >= 100) {
+            EXPECT_EQ(failures, 100);
+            EXPECT_EQ(stateOf(trial.path()), newState);
+            break;
+        }
+        ASSERT_GE(failures, 0);
+        expectEachFileOldOrNew(stateOf(trial.path()), failures);
+        EXPECT_EQ(passingFilesIn(trial.path()), 0);
+        ASSERT_LT(point, 400) << "the job never ended";
     }
 }
 

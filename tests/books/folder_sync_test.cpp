@@ -80,12 +80,12 @@ const Job Jobs[] = {
      nullptr},
 };
 
-class FolderSyncFails : public ::testing::TestWithParam<Job> {
+class SystemCallFails : public ::testing::TestWithParam<Job> {
   protected:
     void TearDown() override { platform::testing::setFaultHook(nullptr); }
 };
 
-TEST_P(FolderSyncFails, EachChangedBookIsReportedInDoubtWithTheSystemsWords) {
+TEST_P(SystemCallFails, EachChangedBookIsReportedInDoubtWithTheSystemsWords) {
     const TempFolder folder;
     const std::vector<std::string> titles{"雪夜的故事", "雪夜的歌"};
     const std::vector<ByteText> books{folder.book("一.txt", gbkBytes(titles[0] + "\r\n")),
@@ -106,7 +106,29 @@ TEST_P(FolderSyncFails, EachChangedBookIsReportedInDoubtWithTheSystemsWords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, FolderSyncFails, ::testing::ValuesIn(Jobs),
+FileError readsFail(platform::testing::Call call, std::size_t&) {
+    return call == platform::testing::Call::Read
+               ? FileError(FileError::Kind::Other, InputOutputError)
+               : FileError::None;
+}
+
+// A disk that stops answering: each book is left as it was, and the reason
+// says what the system said.
+TEST_P(SystemCallFails, AFailedReadIsReportedWithTheSystemsWords) {
+    const TempFolder folder;
+    const std::string text = gbkBytes("雪夜的故事\r\n");
+    const std::vector<ByteText> books{folder.book("一.txt", text)};
+    platform::testing::setFaultHook(readsFail);
+    const std::vector<Problem> problems = GetParam().run(books);
+    platform::testing::setFaultHook(nullptr);
+
+    ASSERT_EQ(problems, std::vector<Problem>{Problem::CannotRead});
+    EXPECT_EQ(problemText(problems[0]), std::string(problemText(Problem::CannotRead)) + "（" +
+                                            platform::systemWords(InputOutputError) + "）");
+    EXPECT_EQ(readAll(books[0]), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SystemCallFails, ::testing::ValuesIn(Jobs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(WriterLock, AFileReplacedWhileWaitingIsOpenedAfresh) {
     if (child == 0) {
         const auto opened = openForWriting(book, Access::ReadOnly, 2000ms);
         char bytes[3] = {};
-        const auto got = opened.file ? opened.file->readAt(0, bytes, 3) : std::nullopt;
+        const platform::ReadResult got =
+            opened.file ? opened.file->readAt(0, bytes, 3) : platform::ReadResult(opened.error);
         ::_exit(got == 3u && std::string_view(bytes, 3) == "new" ? 0 : 1);
     }
     // The first writer puts its new file in place, then lets go.
