@@ -18,8 +18,6 @@
 
 namespace juanzhi {
 
-inline constexpr std::size_t LineNotFound = std::string_view::npos;
-
 // How the lines of a book in its own encoding are found and judged: a line
 // is a heading when the same line in GBK is one, so a book in another
 // encoding has its lines that hold "第" put into GBK to be judged.
@@ -116,13 +114,13 @@ class LineReader {
         }
         // A line break is a byte of its own unless it is the second byte of
         // a pair; only the run of high bytes in front of it tells.
-        for (std::size_t lineEnd = bytes.find('\n', at); lineEnd != LineNotFound;
+        for (std::size_t lineEnd = bytes.find('\n', at); lineEnd != NotFound;
              lineEnd = bytes.find('\n', lineEnd + 1)) {
             if (isCharacterStart(bytes, lineStart, lineEnd)) {
                 return lineEnd;
             }
         }
-        return LineNotFound;
+        return NotFound;
     }
 
     // The end of the part of a long line that can be looked through now:
@@ -142,7 +140,7 @@ class LineReader {
             return std::string(line);
         }
         const std::string_view text = line.substr(0, rule_.textLengthBeforeStop(line));
-        if (chapterStart_.empty() || rule_.find(text, chapterStart_) == LineNotFound) {
+        if (chapterStart_.empty() || rule_.find(text, chapterStart_) == NotFound) {
             return std::nullopt;
         }
         const auto converted = textFromCharset(rule_.charset(), text);
@@ -313,8 +311,7 @@ std::optional<std::int64_t> scanLines(const platform::OsFile& book, const LineRe
         atEnd = *got == 0;
 
         const std::string_view bytes = buffer;
-        for (std::size_t lineEnd = lines.nextLineFeed(bytes, lineStart, at);
-             lineEnd != LineNotFound;
+        for (std::size_t lineEnd = lines.nextLineFeed(bytes, lineStart, at); lineEnd != NotFound;
              lineEnd = lines.nextLineFeed(bytes, lineStart, lineEnd + lineFeed)) {
             tell(bytes.substr(lineStart, lineEnd - lineStart));
             lineGbk += foldedWeight +

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/byte_text.h"
+
 namespace juanzhi {
 
 // A chapter heading holds "第" followed by "章" or "节", the first of each in
@@ -24,8 +26,6 @@ class HeadingMarks {
     bool isHeading() const;
 
   private:
-    static constexpr std::size_t NotFound = std::string_view::npos;
-
     std::size_t start_ = NotFound;
     std::size_t chapter_ = NotFound;
     std::size_t section_ = NotFound;
