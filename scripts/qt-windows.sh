@@ -48,6 +48,13 @@ cache_root=${JUANZHI_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/juanzhi}
 cache=$cache_root/qt-$upstream-mingw-w64-gcc$gcc_version-$key
 prefix=$cache/prefix
 
+# Two first runs at once (two checkouts, a test run beside a build)
+# would build into the same folder: the second waits for the first and
+# then finds its build.
+mkdir -p "$cache_root"
+exec {cache_lock}>"$cache.lock"
+flock "$cache_lock"
+
 if [[ -f $cache/complete ]]; then
   echo "$prefix"
   exit 0
