@@ -158,7 +158,7 @@ BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
     if (!target) {
         return renamed(path, readProblem(unresolved));
     }
-    const auto opened = openForWriting(*target, platform::Access::ReadOnly);
+    auto opened = openForWriting(*target, platform::Access::ReadOnly);
     if (!opened.file) {
         return renamed(path, readProblem(opened.error));
     }
@@ -171,7 +171,14 @@ BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
     const std::size_t separator = findLastSeparator(path);
     const ByteText folder = separator == NotFound ? ByteText() : leftText(path, separator + 1);
     const ByteText newPath = concatTexts(folder, title.name, BookExtension);
-    const FileError refused = platform::renameNoReplace(path, newPath);
+    FileError refused = platform::renameNoReplace(path, newPath);
+    // Some network shares refuse to rename an open file (EBUSY): there the
+    // book is let go and renamed again.
+    if (refused != FileError::None && refused != FileError::AlreadyExists &&
+        refused != FileError::NotFound && refused != FileError::BadName) {
+        opened.file.reset();
+        refused = platform::renameNoReplace(path, newPath);
+    }
     if (refused != FileError::None) {
         return renamed(path, renameProblem(refused), encoding);
     }

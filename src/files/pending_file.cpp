@@ -176,8 +176,14 @@ FileError PendingFile::complete(const platform::OsFile* original) {
 
 FileError PendingFile::moveIntoPlace() {
     // Moved while still open and locked, so that no other run's clearing
-    // can take it for abandoned in between.
-    const FileError moved = platform::renameReplacing(path_, target_);
+    // can take it for abandoned in between. Some network shares refuse to
+    // move an open file (EBUSY); there it is closed and moved again, and a
+    // clearing that takes it in that moment only makes the move fail.
+    FileError moved = platform::renameReplacing(path_, target_);
+    if (moved != FileError::None && moved != FileError::NotFound && moved != FileError::BadName) {
+        file_ = platform::OsFile();
+        moved = platform::renameReplacing(path_, target_);
+    }
     if (moved == FileError::None) {
         path_ = ByteText();
         file_ = platform::OsFile();

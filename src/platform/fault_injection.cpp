@@ -8,6 +8,7 @@ namespace {
 
 // Read by whichever thread writes (a merge writes on a thread of its own).
 std::atomic<testing::FaultHook> faultHook{nullptr};
+std::atomic<testing::CallWatcher> callWatcher{nullptr};
 
 }  // namespace
 
@@ -23,6 +24,20 @@ FileError injectedFault(testing::Call call) {
 
 void testing::setFaultHook(FaultHook hook) {
     faultHook.store(hook);
+}
+
+bool watched() {
+    return callWatcher.load() != nullptr;
+}
+
+void tellWatcher(const testing::SeenCall& seen) {
+    if (const testing::CallWatcher watcher = callWatcher.load()) {
+        watcher(seen);
+    }
+}
+
+void testing::setCallWatcher(CallWatcher watcher) {
+    callWatcher.store(watcher);
 }
 
 }  // namespace juanzhi::platform

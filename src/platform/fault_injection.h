@@ -15,6 +15,10 @@ namespace juanzhi::platform {
 FileError injectedFault(testing::Call call, std::size_t& bytes);
 FileError injectedFault(testing::Call call);
 
+// Tells a test's watcher, if one is set, what a call did.
+bool watched();
+void tellWatcher(const testing::SeenCall& seen);
+
 // Why a call to the OS that changes files fails before it is made: one of
 // its paths has no native form (it was converted to nothing), or a test
 // wants the call to fail. The renames and removals of both systems, and

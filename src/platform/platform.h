@@ -137,6 +137,9 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation);
 // existing file; a file renamed onto its own path stays as it is, and
 // another name of it (a hard link) counts as an existing file. On a file system that ignores letter
 // case, a path that differs only in case names the same file: the file takes the new spelling.
+// Where the file system can do this in no single step (a Samba share mounted through FUSE takes
+// neither such a rename nor hard links), the new name is first claimed by an empty file and the
+// rename replaces the claim: a crash between the two leaves that empty file under the new name.
 FileError renameNoReplace(const ByteText& from, const ByteText& to);
 
 // Gives the file at `from` the path `to` in one step; an existing file at

@@ -37,6 +37,31 @@ int fdOf(OsFile::NativeHandle handle) {
     return static_cast<int>(handle);
 }
 
+// Tells a test's watcher what a call did to an open file, or to paths.
+void tellFile(testing::Call call, OsFile::NativeHandle handle, std::int64_t offset = 0,
+              std::string_view bytes = {}) {
+    if (watched()) {
+        testing::SeenCall seen;
+        seen.call = call;
+        seen.handle = handle;
+        seen.offset = offset;
+        seen.bytes = bytes;
+        tellWatcher(seen);
+    }
+}
+
+void tellPaths(testing::Call call, const ByteText& path, const ByteText& to = {},
+               bool done = true) {
+    if (watched()) {
+        testing::SeenCall seen;
+        seen.call = call;
+        seen.done = done;
+        seen.path = path.bytes();
+        seen.to = to.bytes();
+        tellWatcher(seen);
+    }
+}
+
 FileError::Kind kindOfErrno(int error) {
     using Kind = FileError::Kind;
     switch (error) {
@@ -139,11 +164,63 @@ bool sameEntryFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether a call failed because the file system does not offer that way
+// of doing it (some network shares, FUSE file systems, old kernels), so
+// that another way may be tried.
+bool wayNotTaken(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Whether a test refuses `call` here; if so, errno holds its code.
+bool systemRefuses(testing::Call call) {
+    const FileError injected = injectedFault(call);
+    if (injected == FileError::None) {
+        return false;
+    }
+    errno = injected.systemCode() != 0 ? injected.systemCode() : EIO;
+    return true;
+}
+
+void tellRenameTried(const ByteText& from, const ByteText& to) {
+    tellPaths(testing::Call::Rename, from, to, false);
+}
+
+// For file systems that take neither RENAME_NOREPLACE nor hard links (a
+// Samba share mounted through FUSE refuses both): the new name is claimed
+// by making an empty file under it, which only succeeds while no file bears
+// it, and the rename then replaces that claim. Nothing already there is
+// ever replaced; what cannot be promised is a single step: a crash between
+// the two leaves the empty claim under the new name, the file under its old.
+FileError renameByClaim(const std::string& from, const std::string& to) {
+    const int claim =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claim < 0) {
+        return errorFromErrno(errno);
+    }
+    struct stat claimed {};
+    const bool known = ::fstat(claim, &claimed) == 0;
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        // Cleared only while it is still the claim: whatever took its place
+        // in between is not ours.
+        struct stat now {};
+        if (known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == claimed.st_dev &&
+            now.st_ino == claimed.st_ino) {
+            ::unlink(to.c_str());
+        }
+        return errorFromErrno(error);
+    }
+    return FileError::None;
+}
+
 // For file systems that refuse RENAME_NOREPLACE: link() never replaces
 // either, and the old name is dropped only once the new one exists.
 FileError renameByLink(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return errorFromErrno(errno);
+    if (systemRefuses(testing::Call::Link) || ::link(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        return error == EPERM || wayNotTaken(error) ? renameByClaim(from, to)
+                                                    : errorFromErrno(error);
     }
     if (::unlink(from.c_str()) != 0) {
         const int error = errno;
@@ -214,9 +291,18 @@ FileError writeAll(int fd, std::int64_t offset, std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+void closeHandle(OsFile::NativeHandle handle) {
+    ::close(fdOf(handle));
+    tellFile(testing::Call::Close, handle);
+}
+
+}  // namespace
+
 OsFile::~OsFile() {
     if (handle_ != NoHandle) {
-        ::close(fdOf(handle_));
+        closeHandle(handle_);
     }
 }
 
@@ -225,7 +311,7 @@ OsFile::OsFile(OsFile&& other) noexcept : handle_(std::exchange(other.handle_, N
 OsFile& OsFile::operator=(OsFile&& other) noexcept {
     if (this != &other) {
         if (handle_ != NoHandle) {
-            ::close(fdOf(handle_));
+            closeHandle(handle_);
         }
         handle_ = std::exchange(other.handle_, NoHandle);
     }
@@ -252,11 +338,17 @@ FileError OsFile::writeAt(std::int64_t offset, std::string_view bytes) const {
     std::size_t allowed = bytes.size();
     const FileError injected = injectedFault(testing::Call::Write, allowed);
     if (injected != FileError::None) {
-        static_cast<void>(
-            writeAll(fdOf(handle_), offset, bytes.substr(0, std::min(allowed, bytes.size()))));
+        const std::string_view through = bytes.substr(0, std::min(allowed, bytes.size()));
+        if (writeAll(fdOf(handle_), offset, through) == FileError::None) {
+            tellFile(testing::Call::Write, handle_, offset, through);
+        }
         return injected;
     }
-    return writeAll(fdOf(handle_), offset, bytes);
+    const FileError written = writeAll(fdOf(handle_), offset, bytes);
+    if (written == FileError::None) {
+        tellFile(testing::Call::Write, handle_, offset, bytes);
+    }
+    return written;
 }
 
 std::optional<std::int64_t> OsFile::length() const {
@@ -285,6 +377,7 @@ bool OsFile::truncate(std::int64_t length) const {
             return false;
         }
     }
+    tellFile(testing::Call::Truncate, handle_, length);
     return true;
 }
 
@@ -298,6 +391,7 @@ FileError OsFile::flush() const {
             return errorFromErrno(errno);
         }
     }
+    tellFile(testing::Call::Flush, handle_);
     return FileError::None;
 }
 
@@ -420,22 +514,31 @@ OpenResult openFile(const ByteText& path, Access access, Creation creation) {
     }
     // Back to blocking reads and writes, as regular files always are.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (watched()) {
+        testing::SeenCall seen;
+        seen.handle = fd;
+        seen.path = path.bytes();
+        tellWatcher(seen);
+    }
     return {OsFile(fd), FileError::None};
 }
 
 FileError renameNoReplace(const ByteText& from, const ByteText& to) {
     const auto source = nativePath(from);
     const auto target = nativePath(to);
+    tellRenameTried(from, to);
     if (const FileError refused = refusedBefore(testing::Call::Rename, source, target);
         refused != FileError::None) {
         return refused;
     }
     FileError result = FileError::None;
-    if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
+    if (systemRefuses(testing::Call::RenameExclusive) ||
+        ::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) != 0) {
         const int error = errno;
-        result = (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
-                     ? renameByLink(*source, *target)
-                     : errorFromErrno(error);
+        result = wayNotTaken(error) ? renameByLink(*source, *target) : errorFromErrno(error);
+    }
+    if (result == FileError::None && *source != *target) {
+        tellPaths(testing::Call::Rename, from, to);
     }
     // The target is the source itself: under its own path it already has
     // that path; under another spelling of its name, on a file system that
@@ -454,12 +557,16 @@ FileError renameNoReplace(const ByteText& from, const ByteText& to) {
 FileError renameReplacing(const ByteText& from, const ByteText& to) {
     const auto source = nativePath(from);
     const auto target = nativePath(to);
+    tellRenameTried(from, to);
     if (const FileError refused = refusedBefore(testing::Call::Rename, source, target);
         refused != FileError::None) {
         return refused;
     }
-    return ::rename(source->c_str(), target->c_str()) == 0 ? FileError::None
-                                                           : errorFromErrno(errno);
+    if (::rename(source->c_str(), target->c_str()) != 0) {
+        return errorFromErrno(errno);
+    }
+    tellPaths(testing::Call::Rename, from, to);
+    return FileError::None;
 }
 
 FileError removeFile(const ByteText& path) {
@@ -468,7 +575,11 @@ FileError removeFile(const ByteText& path) {
         refused != FileError::None) {
         return refused;
     }
-    return ::unlink(native->c_str()) == 0 ? FileError::None : errorFromErrno(errno);
+    if (::unlink(native->c_str()) != 0) {
+        return errorFromErrno(errno);
+    }
+    tellPaths(testing::Call::Remove, path);
+    return FileError::None;
 }
 
 std::optional<FileIdentity> fileIdentity(const ByteText& path) {
@@ -535,6 +646,9 @@ FileError flushTogether(const std::vector<const OsFile*>& files) {
             return result;
         }
     }
+    for (const OsFile* file : files) {
+        tellFile(testing::Call::Flush, file->handle_);
+    }
     return FileError::None;
 }
 
@@ -554,12 +668,13 @@ FileError syncFolder(const ByteText& folder) {
         // is all there is to keep. Any other refusal means the new names
         // may not last.
         if (errno == EINVAL || errno == ENOTSUP) {
-            return FileError::None;
+            break;
         }
         if (errno != EINTR) {
             return errorFromErrno(errno);
         }
     }
+    tellPaths(testing::Call::SyncFolder, folder);
     return FileError::None;
 }
 

@@ -5,6 +5,8 @@
 // next run.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -297,6 +299,59 @@ TEST_P(EveryWritingJob, AFailedOpenOrReadAtAnyCallLeavesEachFileOldOrNewAndRepor
         EXPECT_EQ(passingFilesIn(trial.path()), 0);
         ASSERT_LT(point, 400) << "the job never ended";
     }
+}
+
+// A Samba share mounted through FUSE, as its door behaves: no rename that
+// refuses to replace (EINVAL), no hard links (EPERM), and no moving a file
+// that is open (EBUSY). Every job must give the same books there as on a
+// local disk, and leave no passing file.
+namespace share {
+
+std::map<platform::OsFile::NativeHandle, std::string> open;
+std::string tried;  // the source of the rename being tried
+
+void watch(const platform::testing::SeenCall& seen) {
+    if (!seen.done) {
+        tried = seen.path;
+    } else if (seen.call == Call::Open) {
+        open[seen.handle] = seen.path;
+    } else if (seen.call == Call::Close) {
+        open.erase(seen.handle);
+    }
+}
+
+FileError refuse(Call call, std::size_t&) {
+    switch (call) {
+        case Call::RenameExclusive:
+            return FileError(FileError::Kind::Other, EINVAL);
+        case Call::Link:
+            return FileError(FileError::Kind::AccessDenied, EPERM);
+        case Call::Rename:
+            for (const auto& [handle, path] : open) {
+                if (path == tried) {
+                    return FileError(FileError::Kind::Other, EBUSY);
+                }
+            }
+            return FileError::None;
+        default:
+            return FileError::None;
+    }
+}
+
+}  // namespace share
+
+TEST_P(EveryWritingJob, OnAShareThatRefusesOpenMovesAndLinksGivesTheSameBooks) {
+    const TempFolder folder(test::memoryFolderBase());
+    prepare(folder);
+    share::open.clear();
+    platform::testing::setCallWatcher(share::watch);
+    platform::testing::setFaultHook(share::refuse);
+    const int failures = GetParam().run(folder);
+    platform::testing::setFaultHook(nullptr);
+    platform::testing::setCallWatcher(nullptr);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(stateOf(folder.path()), newState);
+    EXPECT_EQ(passingFilesIn(folder.path()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, EveryWritingJob, testing::ValuesIn(Jobs),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "encoding/code_page.h"
 #include "platform/path.h"
+#include "platform/platform_testing.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 #include "text/character_rule.h"
@@ -113,6 +115,34 @@ TEST_F(PlatformTest, RenameNeverReplaces) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("甲.txt")));
     EXPECT_EQ(readAll(folder.file("书/新名.txt")), "first");
 }
+
+#ifndef _WIN32
+// Where the file system offers neither a rename that refuses to replace nor
+// hard links (a Samba share through FUSE), the name is claimed first: still
+// nothing is ever replaced, and a failed rename leaves no claim behind.
+FileError shareRefuses(platform::testing::Call call, std::size_t&) {
+    using platform::testing::Call;
+    return call == Call::RenameExclusive ? FileError(FileError::Kind::Other, EINVAL)
+           : call == Call::Link          ? FileError(FileError::Kind::AccessDenied, EPERM)
+                                         : FileError::None;
+}
+
+TEST_F(PlatformTest, RenameNeverReplacesWhereTheSystemCannotSayNoReplace) {
+    platform::testing::setFaultHook(shareRefuses);
+    const ByteText first = book("first", "甲.txt");
+    const ByteText second = book("second", "乙.txt");
+    EXPECT_EQ(platform::renameNoReplace(first, second), FileError::AlreadyExists);
+    EXPECT_EQ(platform::renameNoReplace(folder.codePagePath("missing.txt"),
+                                        folder.codePagePath("丙.txt")),
+              FileError::NotFound);
+    EXPECT_EQ(platform::renameNoReplace(first, folder.codePagePath("丁.txt")), FileError::None);
+    platform::testing::setFaultHook(nullptr);
+    EXPECT_EQ(readAll(folder.file("丁.txt")), "first");
+    EXPECT_EQ(readAll(folder.file("乙.txt")), "second");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("甲.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("丙.txt")));
+}
+#endif
 
 TEST(ProgramDirectory, IsTheFolderOfTheRunningProgram) {
 #ifdef _WIN32
