@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 #include "support/child_process.h"
+#include "support/disk_model.h"
 #include "support/gbk.h"
 #include "support/temp_folder.h"
 #include "text/block_size.h"
@@ -301,6 +303,77 @@ TEST_P(EveryWritingJob, AFailedOpenOrReadAtAnyCallLeavesEachFileOldOrNewAndRepor
     }
 }
 
+// The power cut, at every flush, rename and folder sync of each job, with
+// the writes not yet flushed and the names not yet synced all dropped, all
+// kept, and mixed at random: each book is old or new, and at the cut after
+// the last call, once the job has reported every book done, each is new.
+TEST_P(EveryWritingJob, APowerCutAtAnyFlushOrRenameLeavesEachBookOldOrNew) {
+    const TempFolder folder(test::memoryFolderBase());
+    prepare(folder);
+    test::DiskModel disk(folder);
+    int failures = 0;
+    {
+        const test::DiskModel::Watching watching(disk);
+        failures = GetParam().run(folder);
+    }
+    ASSERT_EQ(failures, 0);
+    ASSERT_EQ(stateOf(folder.path()), newState);
+
+    const std::string_view job = GetParam().name;
+    // A merged book or split piece that replaces no file can be made again
+    // from the books and is not waited for: a cut may leave it short.
+    const auto waitedFor = [&](const std::string& name) {
+        return oldState.contains(name) || (job != "merge" && job != "split");
+    };
+    const auto expectOldOrNew = [&](const test::DiskModel::State& state) {
+        for (const auto& [name, content] : state) {
+            const auto old = oldState.find(name);
+            const auto now = newState.find(name);
+            EXPECT_TRUE((old != oldState.end() && old->second == content) ||
+                        (now != newState.end() && now->second == content) || !waitedFor(name))
+                << name << " is neither old nor new";
+        }
+        if (job == "rename") {
+            std::multiset<std::string> contents;
+            for (const auto& [name, content] : state) {
+                contents.insert(content);
+            }
+            for (const auto& [name, content] : oldState) {
+                EXPECT_EQ(contents.count(content), 1u) << name << " is lost or doubled";
+            }
+        }
+    };
+    constexpr int MixesPerJob = 3000;
+    int points = 0;
+    disk.replay([&](int, const auto&) { ++points; });
+    int cuts = 0;
+    disk.replay([&](int point, const auto& cut) {
+        SCOPED_TRACE("power cut at point " + std::to_string(point) + " of " +
+                     std::to_string(points));
+        using Keep = test::DiskModel::Keep;
+        for (const Keep keep : {Keep::None, Keep::All}) {
+            expectOldOrNew(cut(keep));
+            ++cuts;
+        }
+        for (int mix = 0; mix < MixesPerJob / points; ++mix) {
+            expectOldOrNew(cut(Keep::Random));
+            ++cuts;
+        }
+        if (point == points) {
+            const test::DiskModel::State lasting = cut(Keep::None);
+            for (const auto& [name, content] : newState) {
+                // Compared whole, not shown: a book's text is too long to show.
+                EXPECT_TRUE(!waitedFor(name) ||
+                            (lasting.contains(name) && lasting.at(name) == content))
+                    << name << " was reported done but did not last";
+            }
+        }
+        ASSERT_FALSE(HasFailure());
+    });
+    RecordProperty("power_cuts", cuts);
+    std::printf("%s: %d cut points, %d power cuts\n", GetParam().name, points, cuts);
+}
+
 // A Samba share mounted through FUSE, as its door behaves: no rename that
 // refuses to replace (EINVAL), no hard links (EPERM), and no moving a file
 // that is open (EBUSY). Every job must give the same books there as on a
@@ -350,7 +423,7 @@ TEST_P(EveryWritingJob, OnAShareThatRefusesOpenMovesAndLinksGivesTheSameBooks) {
     platform::testing::setFaultHook(nullptr);
     platform::testing::setCallWatcher(nullptr);
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(stateOf(folder.path()), newState);
+    EXPECT_TRUE(stateOf(folder.path()) == newState);  // too long to show
     EXPECT_EQ(passingFilesIn(folder.path()), 0);
 }
 
