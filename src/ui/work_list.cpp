@@ -10,9 +10,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
+#include <QThread>
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "books/book_encoding.h"
 #include "books/encoding_labels.h"
@@ -104,6 +108,15 @@ WorkList::WorkList(QWidget* parent) : QTableWidget(0, 3, parent) {
     setPalette(colours);
 }
 
+WorkList::~WorkList() {
+    // A tip's reading ends with its book; it reports to this list.
+    if (tipReading_ != nullptr) {
+        disconnect(tipReading_, nullptr, this, nullptr);
+        tipReading_->wait();
+        delete tipReading_;
+    }
+}
+
 // The selected row stays marked in its full colour while another control,
 // or another window, has the focus.
 void WorkList::initViewItemOption(QStyleOptionViewItem* option) const {
@@ -136,7 +149,9 @@ bool WorkList::viewportEvent(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos().y());
         if (row >= 0) {
-            QToolTip::showText(help->globalPos(), bookTip(row), viewport());
+            tipRow_ = row;
+            tipAt_ = help->globalPos();
+            QToolTip::showText(tipAt_, bookTip(row), viewport());
             return true;
         }
     }
@@ -145,7 +160,7 @@ bool WorkList::viewportEvent(QEvent* event) {
 
 // The book's full path and its encoding, found only now: importing many
 // books reads none of them.
-QString WorkList::bookTip(int index) const {
+QString WorkList::bookTip(int index) {
     const ByteText path = itemText(index, FullPathColumn);
     if (const auto named = itemEncoding(index)) {
         const QString against = disagreement(index);
@@ -153,10 +168,49 @@ QString WorkList::bookTip(int index) const {
                labelOf(named->charset) + QString::fromUtf8("（指定）") +
                (against.isEmpty() ? QString() : QStringLiteral("\n") + against);
     }
-    const BookEncoding found = findBookEncoding(path);
-    const QString encoding = found.problem ? QString::fromUtf8(problemText(*found.problem))
-                                           : QString::fromUtf8(encodingLabel(found.encoding));
-    return shownText(path) + QStringLiteral("\n") + QString::fromUtf8("编码：") + encoding;
+    const QString lead = shownText(path) + QStringLiteral("\n") + QString::fromUtf8("编码：");
+    const QByteArray key(path.bytes().data(), static_cast<qsizetype>(path.size()));
+    // Its identity asks the system about the file without reading it.
+    if (const auto found = foundEncodings_.constFind(key);
+        found != foundEncodings_.cend() && found->file == platform::fileIdentity(path)) {
+        return lead + found->text;
+    }
+    readEncodingOf(key);
+    return lead + QString::fromUtf8("正在读取…");
+}
+
+void WorkList::readEncodingOf(const QByteArray& path) {
+    // One book at a time: the pointer passing over many rows asks only for
+    // the last of them to be read next.
+    if (tipReading_ != nullptr) {
+        nextTipRead_ = path;
+        return;
+    }
+    auto found = std::make_shared<FoundEncoding>();
+    tipReading_ = QThread::create([path, found] {
+        const ByteText book(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+        // Taken before the read, so that a book changed meanwhile is read again.
+        found->file = platform::fileIdentity(book);
+        const BookEncoding encoding = findBookEncoding(book);
+        found->text = encoding.problem ? QString::fromUtf8(problemText(*encoding.problem))
+                                       : QString::fromUtf8(encodingLabel(encoding.encoding));
+    });
+    connect(tipReading_, &QThread::finished, this, [this, path, found] {
+        tipReading_->deleteLater();
+        tipReading_ = nullptr;
+        constexpr qsizetype MostKept = 4096;
+        if (foundEncodings_.size() >= MostKept) {
+            foundEncodings_.clear();
+        }
+        foundEncodings_.insert(path, *found);
+        if (QToolTip::isVisible() && tipRow_ >= 0 && tipRow_ < rowCount()) {
+            QToolTip::showText(tipAt_, bookTip(tipRow_), viewport());
+        }
+        if (!nextTipRead_.isEmpty()) {
+            readEncodingOf(std::exchange(nextTipRead_, QByteArray()));
+        }
+    });
+    tipReading_->start();
 }
 
 void WorkList::changeEvent(QEvent* event) {

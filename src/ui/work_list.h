@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -9,9 +12,11 @@
 #include <vector>
 
 #include "encoding/encoding.h"
+#include "platform/platform.h"
 #include "text/byte_text.h"
 
 class QMenu;
+class QThread;
 
 namespace juanzhi::ui {
 
@@ -24,12 +29,17 @@ class WorkList : public QTableWidget {
 
   public:
     // What resting the pointer on a row shows: the book's full path and
-    // its encoding.
-    QString bookTip(int index) const;
+    // its encoding. A book whose encoding is not yet known is read on a
+    // thread of its own; meanwhile the tip says so, and a tip on show is
+    // brought up to date once it is known.
+    QString bookTip(int index);
     enum Column : int { NumberColumn = 0, ShownPathColumn = 1, FullPathColumn = 2 };
     static constexpr std::int32_t ShownPathCapacity = 52;
 
     explicit WorkList(QWidget* parent);
+    ~WorkList() override;
+    WorkList(const WorkList&) = delete;
+    WorkList& operator=(const WorkList&) = delete;
 
     int itemCount() const;
     // Inserts a row with `number` and empty paths at `index`; an index below 0
@@ -80,6 +90,20 @@ class WorkList : public QTableWidget {
   private:
     static constexpr int NumberWidth = 40;
     static constexpr int ShownPathWidth = 340;
+
+    // A book's encoding as a tip shows it, with the file it was found in:
+    // a job that changes a book makes a new file of it.
+    struct FoundEncoding {
+        std::optional<platform::FileIdentity> file;
+        QString text;
+    };
+    void readEncodingOf(const QByteArray& path);
+
+    QHash<QByteArray, FoundEncoding> foundEncodings_;
+    QThread* tipReading_ = nullptr;
+    QByteArray nextTipRead_;
+    int tipRow_ = -1;
+    QPoint tipAt_;
 
     void fitRowsToFont();
     void fitPathColumn();

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <filesystem>
+
 #include "platform/path.h"
 #include "support/encoded.h"
 #include "support/gbk.h"
@@ -246,9 +248,28 @@ class WorkListTest : public QObject {
         for (const ByteText& path : {utf8, big5, binary}) {
             list.setItemPath(list.insertItem(-1, ByteText("1")), path);
         }
-        QVERIFY(list.bookTip(0).endsWith(QStringLiteral("\n编码：UTF-8")));
-        QVERIFY(list.bookTip(1).endsWith(QStringLiteral("\n编码：Big5")));
-        QVERIFY(list.bookTip(2).contains(QStringLiteral("非文本")));
+        QTRY_VERIFY(list.bookTip(0).endsWith(QStringLiteral("\n编码：UTF-8")));
+        QTRY_VERIFY(list.bookTip(1).endsWith(QStringLiteral("\n编码：Big5")));
+        QTRY_VERIFY(list.bookTip(2).contains(QStringLiteral("非文本")));
+    }
+
+    // The hint reads its book beside the window, says that it is reading
+    // meanwhile, and reads the book again once a job has made a new file
+    // of it.
+    void aRowsHintReadsItsBookBesideTheWindow() {
+        const TempFolder folder;
+        const ByteText path =
+            folder.book("u.txt", juanzhi::testing::encoded(Charset::Utf8, "《雪》\r\n正文"));
+        WorkList list(nullptr);
+        list.setItemPath(list.insertItem(-1, ByteText("1")), path);
+        QVERIFY(list.bookTip(0).endsWith(QStringLiteral("编码：正在读取…")));
+        QTRY_VERIFY(list.bookTip(0).endsWith(QStringLiteral("编码：UTF-8")));
+
+        // A new file in its place, as every job writes one.
+        folder.write("new.txt", juanzhi::testing::encoded(Charset::Big5, "《雪中行》作者：某人"));
+        std::filesystem::rename(folder.file("new.txt"), folder.file("u.txt"));
+        QVERIFY(list.bookTip(0).endsWith(QStringLiteral("编码：正在读取…")));
+        QTRY_VERIFY(list.bookTip(0).endsWith(QStringLiteral("编码：Big5")));
     }
 
     void selectedRowStaysMarkedWithoutFocus() {
