@@ -12,9 +12,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "platform/path.h"
 #include "ui/screen_text.h"
@@ -159,24 +162,70 @@ ChapterPreview::ChapterPreview(const ByteText& book, std::optional<Encoding> tol
     groupSize_->setValue(static_cast<int>(std::max<std::int64_t>(1, options.groupSize)));
     pad_->setChecked(options.padNumbers);
 
-    showPlan();
-    connect(rule_, &QComboBox::currentIndexChanged, this, &ChapterPreview::showPlan);
+    planAgain();
+    connect(rule_, &QComboBox::currentIndexChanged, this, &ChapterPreview::planAgain);
     // A pattern is planned anew once typing pauses, not at each key (a
     // large book takes a moment), and at once when the field is left.
     typing_ = new QTimer(this);
     typing_->setSingleShot(true);
     typing_->setInterval(400);
-    connect(typing_, &QTimer::timeout, this, &ChapterPreview::showPlan);
+    connect(typing_, &QTimer::timeout, this, &ChapterPreview::planAgain);
     connect(pattern_, &QLineEdit::textEdited, typing_, qOverload<>(&QTimer::start));
     connect(pattern_, &QLineEdit::editingFinished, this, [this] {
         if (typing_->isActive()) {
             typing_->stop();
+            planAgain();
+        }
+    });
+    connect(grouping_, &QComboBox::currentIndexChanged, this, &ChapterPreview::planAgain);
+    connect(groupSize_, &QSpinBox::valueChanged, this, &ChapterPreview::planAgain);
+    // Padding changes only the pieces' names: the plan stands.
+    connect(pad_, &QCheckBox::toggled, this, [this] {
+        if (planning_ == nullptr) {
             showPlan();
         }
     });
-    connect(grouping_, &QComboBox::currentIndexChanged, this, &ChapterPreview::showPlan);
-    connect(groupSize_, &QSpinBox::valueChanged, this, &ChapterPreview::showPlan);
-    connect(pad_, &QCheckBox::toggled, this, &ChapterPreview::showPlan);
+}
+
+ChapterPreview::~ChapterPreview() {
+    // A plan being made reads the book until it is done; it reports here.
+    if (planning_ != nullptr) {
+        disconnect(planning_, nullptr, this, nullptr);
+        planning_->wait();
+        delete planning_;
+    }
+}
+
+QString ChapterPreview::planningText() {
+    return QStringLiteral("正在查找章节……");
+}
+
+void ChapterPreview::planAgain() {
+    pattern_->setVisible(rule_->currentData().toInt() == CustomEntry);
+    groupSize_->setEnabled(grouping_->currentIndex() != 0);
+    if (planning_ != nullptr) {
+        choicesChanged_ = true;
+        return;
+    }
+    accept_->setEnabled(false);
+    summary_->setText(planningText());
+    chapters_->setRowCount(0);
+    notes_->clear();
+    auto planned = std::make_shared<ChapterPlan>();
+    planning_ = QThread::create([book = book_, chosen = options(), told = told_, planned] {
+        *planned = planSplit(book, chosen, told);
+    });
+    connect(planning_, &QThread::finished, this, [this, planned] {
+        planning_->deleteLater();
+        planning_ = nullptr;
+        if (std::exchange(choicesChanged_, false)) {
+            planAgain();
+            return;
+        }
+        plan_ = std::move(*planned);
+        showPlan();
+    });
+    planning_->start();
 }
 
 SplitOptions ChapterPreview::options() const {
@@ -197,10 +246,7 @@ SplitOptions ChapterPreview::options() const {
 }
 
 void ChapterPreview::showPlan() {
-    pattern_->setVisible(rule_->currentData().toInt() == CustomEntry);
-    groupSize_->setEnabled(grouping_->currentIndex() != 0);
     const SplitOptions chosen = options();
-    plan_ = planSplit(book_, chosen, told_);
     accept_->setEnabled(!plan_.failure || (plan_.failure->problem != Problem::BadPattern &&
                                            plan_.failure->problem != Problem::SlowPattern));
 

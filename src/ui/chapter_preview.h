@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QThread;
 class QTimer;
 
 namespace juanzhi::ui {
@@ -35,11 +36,21 @@ class ChapterPreview : public QDialog {
                    const ByteText& pieceName, Numbering numbering, const SplitOptions& options,
                    QWidget* parent, const QString& nameNote = {});
 
+    ~ChapterPreview() override;
+    ChapterPreview(const ChapterPreview&) = delete;
+    ChapterPreview& operator=(const ChapterPreview&) = delete;
+
     SplitOptions options() const;
     // What the preview shows now, for tests and readers of the code.
     const ChapterPlan& plan() const { return plan_; }
 
+    // What the summary says while the book is being read for a new plan.
+    static QString planningText();
+
   private:
+    // Plans the book again on a thread of its own (a large book takes a
+    // moment), for the choices as they are once it is done.
+    void planAgain();
     void showPlan();
 
     ByteText book_;
@@ -60,6 +71,8 @@ class ChapterPreview : public QDialog {
     QPlainTextEdit* notes_ = nullptr;
     QPushButton* accept_ = nullptr;
     QTimer* typing_ = nullptr;  // a pattern takes effect once typing pauses
+    QThread* planning_ = nullptr;
+    bool choicesChanged_ = false;  // while planning: plan again once it is done
 };
 
 }  // namespace juanzhi::ui

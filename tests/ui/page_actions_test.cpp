@@ -49,6 +49,15 @@ using juanzhi::ui::TransparentLabel;
 
 namespace {
 
+// Waits until the chapter preview shows a plan: it reads the book beside
+// the window.
+bool planShown(const juanzhi::ui::ChapterPreview& preview) {
+    const auto* summary = preview.findChild<QLabel*>(QStringLiteral("摘要"));
+    return summary != nullptr && QTest::qWaitFor([summary] {
+               return summary->text() != juanzhi::ui::ChapterPreview::planningText();
+           });
+}
+
 const QColor Violet = juanzhi::ui::fromColorRef(0xE03058);
 const QColor Red = juanzhi::ui::fromColorRef(0x0000FF);
 
@@ -210,6 +219,7 @@ class PageActionsTest : public QObject {
         {
             auto* preview = window_->findChild<juanzhi::ui::ChapterPreview*>();
             QVERIFY(preview != nullptr && preview->isVisible());
+            QVERIFY(planShown(*preview));
             const QString summary = findControl<QLabel>(*preview, "摘要")->text();
             QVERIFY2(summary.startsWith(QStringLiteral("第一行没有书名，文件按书的文件名命名。")) &&
                          summary.contains(QStringLiteral("prose_1.txt")),
@@ -280,6 +290,24 @@ class PageActionsTest : public QObject {
 
     // Seven-digit line numbers show whole, whatever the rule; the headings
     // take the room left.
+    // The book is read beside the window: the preview opens at once and
+    // says so, and a choice made meanwhile is planned once that is done.
+    void thePreviewPlansBesideTheWindow() {
+        book("long.txt", "《长夜》\r\n" + std::string(2'000'000, '\n') +
+                             "第一章 开始\r\n正文\r\n第二回 结束\r\n正文\r\n");
+        juanzhi::ui::ChapterPreview preview(books_->codePagePath("long.txt"), std::nullopt,
+                                            output_->codePagePath(""), ByteText("长夜"),
+                                            juanzhi::Numbering::Suffix, {}, nullptr);
+        QCOMPARE(findControl<QLabel>(preview, "摘要")->text(),
+                 juanzhi::ui::ChapterPreview::planningText());
+        auto* rule = findControl<QComboBox>(preview, "规则");
+        rule->setCurrentIndex(
+            rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
+        QVERIFY(planShown(preview));
+        QCOMPARE(preview.plan().rule, juanzhi::HeadingRule::Kind::Chapters);
+        QCOMPARE(preview.plan().chapterCount, 2);
+    }
+
     void thePreviewNeverCutsALineNumber() {
         showSplitPage();
         const std::string text = "《长夜》\r\n" + std::string(2'000'000, '\n') +
@@ -296,6 +324,7 @@ class PageActionsTest : public QObject {
         for (const auto kind :
              {juanzhi::HeadingRule::Kind::Specified, juanzhi::HeadingRule::Kind::Chapters}) {
             rule->setCurrentIndex(rule->findData(static_cast<int>(kind)));
+            QVERIFY(planShown(*preview));
             QVERIFY(chapters->rowCount() >= 1);
             QCOMPARE(chapters->item(0, 1)->text(), QStringLiteral("2000002"));
             for (int column = 0; column < 3; ++column) {
@@ -323,6 +352,7 @@ class PageActionsTest : public QObject {
         click("章节预览按钮");
         auto* preview = window_->findChild<juanzhi::ui::ChapterPreview*>();
         QVERIFY(preview != nullptr && preview->isVisible());
+        QVERIFY(planShown(*preview));
         auto* chapters = findControl<QTableWidget>(*preview, "章节");
         QCOMPARE(chapters->rowCount(), 0);  // 第…章/节 finds none
         auto* summary = findControl<QLabel>(*preview, "摘要");
@@ -338,6 +368,7 @@ class PageActionsTest : public QObject {
         auto* rule = findControl<QComboBox>(*preview, "规则");
         auto* accept = preview->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         rule->setCurrentIndex(rule->findData(-2));
+        QVERIFY(planShown(*preview));
         QVERIFY(summary->text().contains(QStringLiteral("正则表达式是空的")));
         QVERIFY(!accept->isEnabled());
         auto* pattern = findControl<QLineEdit>(*preview, "正则");
@@ -371,6 +402,7 @@ class PageActionsTest : public QObject {
 
         rule->setCurrentIndex(
             rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
+        QVERIFY(planShown(*preview));
         QCOMPARE(chapters->rowCount(), 3);
         QCOMPARE(chapters->item(2, 3)->text(), QStringLiteral("第四回　官封弼马心何足"));
         QVERIFY(findControl<QLabel>(*preview, "摘要")
@@ -382,13 +414,16 @@ class PageActionsTest : public QObject {
                     .contains(QStringLiteral("第 2 章之后是第 4 章")));
         // The automatic choice says which rule it kept, and why.
         rule->setCurrentIndex(rule->findData(-1));
+        QVERIFY(planShown(*preview));
         QCOMPARE(chapters->rowCount(), 3);
         QVERIFY(summary->text().contains(QStringLiteral("自动选择：选了“章节回”")));
         if (const QString folder = qEnvironmentVariable("JUANZHI_SCREENSHOTS"); !folder.isEmpty()) {
+            QTest::qWait(300);
             QVERIFY(preview->grab().save(folder + QStringLiteral("/chapter-preview-auto.png")));
         }
         rule->setCurrentIndex(
             rule->findData(static_cast<int>(juanzhi::HeadingRule::Kind::Chapters)));
+        QVERIFY(planShown(*preview));
         preview->accept();
 
         click("超级按钮13");
