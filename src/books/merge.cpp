@@ -10,6 +10,7 @@
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
 #include "books/file_name.h"
+#include "files/commit_group.h"
 #include "files/pending_file.h"
 #include "files/write_behind.h"
 #include "files/writer_lock.h"
@@ -130,7 +131,7 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
     // it were emptied and written in place; one that may be written gives
     // the new one its permissions. It is locked like any book being changed:
     // it may be one.
-    const auto older = openForWriting(output, platform::Access::WriteOnly);
+    auto older = openForWriting(output, platform::Access::WriteOnly);
     if (!older.file && older.error != FileError::NotFound) {
         result.failures.push_back({output, writeProblem(older.error)});
         return result;
@@ -229,22 +230,16 @@ MergeResult mergeBooks(const std::vector<ByteText>& paths, const ByteText& outpu
         result.failures.push_back({output, writeProblem(why)});
         return result;
     }
-    // A new merged book can always be made again from the books, so it is
-    // not waited for on the disk: that wait alone would make a merge take
-    // twice as long as copying the books. One that replaces an older file
-    // (which may be one of the books) is on the disk before it takes its
-    // place, and its folder is synced after.
+    // A merged book that replaces an older file (which may be one of the
+    // books) holds that file's lock and is on the disk before it takes its
+    // place; a new one can always be made again and is not waited for.
+    CommitGroup placing([&why](std::size_t, FileError committed) { why = committed; });
     if (older.file) {
-        why = merged->commitOver(*older.file, PendingFile::Flush::ToDisk);
-        if (why == FileError::None) {
-            if (const FileError synced = platform::syncFolder(containingFolder(output));
-                synced != FileError::None) {
-                why = FileError(FileError::Kind::NotDurable, synced.systemCode());
-            }
-        }
+        placing.add(0, std::move(*merged), std::move(*older.file));
     } else {
-        why = merged->commit(PendingFile::Flush::Skip);
+        placing.addNew(0, std::move(*merged));
     }
+    placing.commit();
     if (why != FileError::None) {
         result.failures.push_back({output, writeProblem(why)});
         return result;

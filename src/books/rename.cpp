@@ -3,8 +3,9 @@
 #include "books/book_change.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "books/book_encoding.h"
 #include "books/book_pass.h"
@@ -150,9 +151,17 @@ BookOutcome renamed(const ByteText& path, std::optional<Problem> problem, Encodi
     return outcome;
 }
 
-BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
-    // Held through the rename, so that no other run changes the book
-    // between the reading of its title and the rename.
+// A book ready to be renamed: its new path, and the book held open (with
+// its writer's lock) until the rename, so that no other run changes it
+// between the reading of its title and the rename.
+struct TitleFound {
+    ByteText newPath;
+    platform::OsFile book;
+};
+
+// Reads the book's title: its new path, or where it stays and why.
+std::variant<TitleFound, BookOutcome> titleFound(const ByteText& path, std::optional<Encoding> told,
+                                                 Encoding& encoding) {
     FileError unresolved = FileError::None;
     const auto target = platform::linkTarget(path, unresolved);
     if (!target) {
@@ -162,7 +171,6 @@ BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
     if (!opened.file) {
         return renamed(path, readProblem(opened.error));
     }
-    Encoding encoding;
     const BookTitle title = titleOf(*opened.file, &encoding, told);
     if (title.problem) {
         return renamed(path, title.problem, encoding);
@@ -170,19 +178,7 @@ BookOutcome renameBook(const ByteText& path, std::optional<Encoding> told) {
     // The folder keeps its separator, so a bare file name stays bare.
     const std::size_t separator = findLastSeparator(path);
     const ByteText folder = separator == NotFound ? ByteText() : leftText(path, separator + 1);
-    const ByteText newPath = concatTexts(folder, title.name, BookExtension);
-    FileError refused = platform::renameNoReplace(path, newPath);
-    // Some network shares refuse to rename an open file (EBUSY): there the
-    // book is let go and renamed again.
-    if (refused != FileError::None && refused != FileError::AlreadyExists &&
-        refused != FileError::NotFound && refused != FileError::BadName) {
-        opened.file.reset();
-        refused = platform::renameNoReplace(path, newPath);
-    }
-    if (refused != FileError::None) {
-        return renamed(path, renameProblem(refused), encoding);
-    }
-    return renamed(newPath, std::nullopt, encoding);
+    return TitleFound{concatTexts(folder, title.name, BookExtension), std::move(*opened.file)};
 }
 
 }  // namespace
@@ -204,55 +200,60 @@ BookTitle readBookTitle(const ByteText& path, std::optional<Encoding> told) {
 
 std::vector<BookOutcome> renameBooks(const std::vector<ByteText>& paths,
                                      const BookReported& onReported, const BatchControl& control) {
-    // As many renames as a group of written books: one sync of each folder
-    // for them all.
-    constexpr std::size_t GroupSize = CommitGroup::Capacity;
-    std::vector<BookOutcome> results;
-    results.reserve(paths.size());
-    std::set<std::string> folders;  // where the group's renames went
-    std::size_t reported = 0;
-    const auto reportGroup = [&] {
-        for (const std::string& folder : folders) {
-            const platform::FileError synced = platform::syncFolder(ByteText(folder));
-            if (synced == platform::FileError::None) {
-                continue;
-            }
-            // Renamed, but the new name may not outlive a power cut.
-            for (std::size_t i = reported; i < results.size(); ++i) {
-                if (!results[i].problem &&
-                    containingFolder(results[i].path).bytes() == std::string_view(folder)) {
-                    results[i].problem = Problem(Problem::Reason::NotDurable, synced.systemCode());
-                    results[i].changed = false;
-                }
-            }
-        }
-        folders.clear();
-        for (; reported < results.size(); ++reported) {
-            if (onReported) {
-                onReported(paths[reported], results[reported]);
-            }
-        }
-    };
+    std::vector<std::optional<BookOutcome>> outcomes(paths.size());
     // A book listed again (by another path, or a link to it) is renamed
     // once; its later listings say where it went.
     const std::vector<std::optional<std::size_t>> earlier = earlierListings(paths);
-    for (std::size_t i = 0; i < paths.size() && !control.stopped(); ++i) {
-        const ByteText& path = paths[i];
-        if (earlier[i]) {
-            BookOutcome repeated = results[*earlier[i]];
-            repeated.repeated = true;
-            results.push_back(repeated);
-            continue;
+    std::vector<ByteText> newPaths(paths.size());
+    std::vector<Encoding> encodings(paths.size());
+    // The renames go into place as changed books do: in groups, with one
+    // sync of each folder for them all.
+    CommitGroup group([&](std::size_t i, FileError result) {
+        if (result == FileError::None) {
+            outcomes[i] = renamed(newPaths[i], std::nullopt, encodings[i]);
+        } else if (result == FileError::NotDurable) {
+            // Renamed, but the new name may not outlive a power cut.
+            outcomes[i] = renamed(newPaths[i], renameProblem(result), encodings[i]);
+        } else {
+            outcomes[i] = renamed(paths[i], renameProblem(result), encodings[i]);
         }
-        results.push_back(renameBook(path, control.encodingOf(i)));
-        if (!results.back().problem) {
-            folders.insert(std::string(containingFolder(results.back().path).bytes()));
+    });
+    std::size_t reported = 0;
+    const auto reportKnown = [&] {
+        for (; reported < paths.size(); ++reported) {
+            if (earlier[reported] && outcomes[*earlier[reported]]) {
+                outcomes[reported] = *outcomes[*earlier[reported]];
+                outcomes[reported]->repeated = true;
+            }
+            if (!outcomes[reported]) {
+                break;
+            }
+            if (onReported) {
+                onReported(paths[reported], *outcomes[reported]);
+            }
         }
-        if (results.size() - reported >= GroupSize) {
-            reportGroup();
+    };
+    std::size_t handled = 0;
+    for (; handled < paths.size() && !control.stopped(); ++handled) {
+        const std::size_t i = handled;
+        if (!earlier[i]) {
+            auto found = titleFound(paths[i], control.encodingOf(i), encodings[i]);
+            if (auto* ready = std::get_if<TitleFound>(&found)) {
+                newPaths[i] = ready->newPath;
+                group.addRename(i, paths[i], std::move(ready->newPath), std::move(ready->book));
+            } else {
+                outcomes[i] = std::get<BookOutcome>(std::move(found));
+            }
         }
+        reportKnown();
     }
-    reportGroup();
+    group.commit();
+    reportKnown();
+    std::vector<BookOutcome> results;
+    results.reserve(handled);
+    for (std::size_t i = 0; i < handled; ++i) {
+        results.push_back(*outcomes[i]);
+    }
     return results;
 }
 

@@ -254,7 +254,7 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
     // or any file of that name) waits for the disk with its group and holds
     // that file's lock, since that file may be a book; a new piece can be
     // made again from the book and is not waited for.
-    CommitGroup replacing([&](std::size_t number, FileError committed) {
+    CommitGroup placing([&](std::size_t number, FileError committed) {
         if (committed == FileError::None) {
             inPlace[number] = true;
         } else {
@@ -288,19 +288,16 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
         }
         auto older = openForWriting(path, platform::Access::WriteOnly);
         if (older.file) {
-            replacing.add(static_cast<std::size_t>(number), std::move(*piece),
-                          std::move(*older.file));
-            continue;
-        }
-        why = older.error == FileError::NotFound ? piece->commit(PendingFile::Flush::Skip)
-                                                 : older.error;
-        if (why != FileError::None) {
-            failed(path, writeProblem(why));
+            placing.add(static_cast<std::size_t>(number), std::move(*piece),
+                        std::move(*older.file));
+        } else if (older.error == FileError::NotFound) {
+            placing.addNew(static_cast<std::size_t>(number), std::move(*piece));
+        } else {
+            failed(path, writeProblem(older.error));
             break;
         }
-        inPlace[static_cast<std::size_t>(number)] = true;
     }
-    replacing.commit();
+    placing.commit();
     while (result.pieceCount < pieceCount &&
            inPlace[static_cast<std::size_t>(result.pieceCount + 1)]) {
         ++result.pieceCount;

@@ -1,6 +1,7 @@
 #include "files/commit_group.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -43,10 +44,38 @@ void CommitGroup::add(std::size_t tag, PendingFile file, platform::OsFile origin
     if (completed == FileError::None) {
         file.file().startWriting();
     }
-    members_.push_back({tag, std::move(file), std::move(original), completed});
+    added({tag, Kind::Replace, std::move(file), std::move(original), {}, {}, completed});
+}
+
+void CommitGroup::addNew(std::size_t tag, PendingFile file) {
+    const FileError completed = file.complete();
+    added({tag, Kind::New, std::move(file), {}, {}, {}, completed});
+}
+
+void CommitGroup::addRename(std::size_t tag, ByteText from, ByteText to, platform::OsFile held) {
+    added({tag, Kind::Rename, std::nullopt, std::move(held), std::move(from), std::move(to),
+           FileError::None});
+}
+
+void CommitGroup::added(Member member) {
+    members_.push_back(std::move(member));
     if (members_.size() >= Capacity) {
         commit();
     }
+}
+
+FileError CommitGroup::putInPlace(Member& member) {
+    if (member.kind != Kind::Rename) {
+        return member.file->moveIntoPlace();
+    }
+    FileError renamed = platform::renameNoReplace(member.from, member.to);
+    // Some network shares refuse to rename an open file (EBUSY): there it
+    // is let go and renamed again.
+    if (renamed == FileError::Other) {
+        member.held = platform::OsFile();
+        renamed = platform::renameNoReplace(member.from, member.to);
+    }
+    return renamed;
 }
 
 void CommitGroup::commit() {
@@ -54,21 +83,23 @@ void CommitGroup::commit() {
     members_.reserve(Capacity);
     std::vector<FileError> results(members.size(), FileError::None);
 
+    // What replaces a file is on the disk before it takes that file's place.
     std::vector<const platform::OsFile*> complete;
     for (std::size_t i = 0; i < members.size(); ++i) {
         results[i] = members[i].completed;
-        if (results[i] == FileError::None) {
-            complete.push_back(&members[i].file.file());
+        if (results[i] == FileError::None && members[i].kind == Kind::Replace) {
+            complete.push_back(&members[i].file->file());
         }
     }
     if (const FileError flushed = platform::flushTogether(complete); flushed != FileError::None) {
-        for (FileError& result : results) {
-            if (result == FileError::None) {
-                result = flushed;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (results[i] == FileError::None && members[i].kind == Kind::Replace) {
+                results[i] = flushed;
             }
         }
     }
-    std::vector<std::string> folderOf(members.size());
+    // The folder each member's name went into, where it is waited for.
+    std::vector<std::optional<std::string>> folderOf(members.size());
     std::set<std::string> folders;
     // The replaced books, held (and locked) until each is out of its
     // place; a writer waiting for one then finds the new file there.
@@ -76,14 +107,15 @@ void CommitGroup::commit() {
     replaced.reserve(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (results[i] == FileError::None) {
-            const ByteText target = members[i].file.target();
-            results[i] = members[i].file.moveIntoPlace();
-            if (results[i] == FileError::None) {
+            const ByteText target =
+                members[i].kind == Kind::Rename ? members[i].to : members[i].file->target();
+            results[i] = putInPlace(members[i]);
+            if (results[i] == FileError::None && members[i].kind != Kind::New) {
                 folderOf[i] = std::string(containingFolder(target).bytes());
-                folders.insert(folderOf[i]);
+                folders.insert(*folderOf[i]);
             }
         }
-        replaced.push_back(std::move(members[i].original));
+        replaced.push_back(std::move(members[i].held));
     }
     // A file is reported in place only once its new name is on the disk;
     // one whose folder cannot be synced is in place, but not for sure.
@@ -92,8 +124,8 @@ void CommitGroup::commit() {
         synced.emplace(folder, platform::syncFolder(ByteText(folder)));
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (results[i] == FileError::None) {
-            if (const FileError sync = synced.at(folderOf[i]); sync != FileError::None) {
+        if (results[i] == FileError::None && folderOf[i]) {
+            if (const FileError sync = synced.at(*folderOf[i]); sync != FileError::None) {
                 results[i] = FileError(FileError::Kind::NotDurable, sync.systemCode());
             }
         }

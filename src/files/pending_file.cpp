@@ -180,7 +180,7 @@ FileError PendingFile::moveIntoPlace() {
     // move an open file (EBUSY); there it is closed and moved again, and a
     // clearing that takes it in that moment only makes the move fail.
     FileError moved = platform::renameReplacing(path_, target_);
-    if (moved != FileError::None && moved != FileError::NotFound && moved != FileError::BadName) {
+    if (moved == FileError::Other) {
         file_ = platform::OsFile();
         moved = platform::renameReplacing(path_, target_);
     }
@@ -189,26 +189,6 @@ FileError PendingFile::moveIntoPlace() {
         file_ = platform::OsFile();
     }
     return moved;
-}
-
-FileError PendingFile::commit(Flush flush) {
-    return commitWith(nullptr, flush);
-}
-
-FileError PendingFile::commitOver(const platform::OsFile& original, Flush flush) {
-    return commitWith(&original, flush);
-}
-
-FileError PendingFile::commitWith(const platform::OsFile* original, Flush flush) {
-    if (const FileError completed = complete(original); completed != FileError::None) {
-        return completed;
-    }
-    if (flush == Flush::ToDisk) {
-        if (const FileError flushed = file_.flush(); flushed != FileError::None) {
-            return flushed;
-        }
-    }
-    return moveIntoPlace();
 }
 
 void LeftoverClearing::beside(const ByteText& target) {

@@ -41,19 +41,8 @@ class PendingFile {
     platform::FileError append(std::string_view bytes);
     std::int64_t size() const { return written_ + static_cast<std::int64_t>(block_.size()); }
 
-    // Whether the commit waits until the content is on the disk. Only then
-    // does a crash right after the move leave the new content in place; the
-    // move alone may leave an empty file there.
-    enum class Flush { ToDisk, Skip };
-
-    // Moves the file over the target, first flushing it as asked.
-    platform::FileError commit(Flush flush = Flush::ToDisk);
-    // The same, first giving the file the permissions of `original`, the
-    // open target it replaces.
-    platform::FileError commitOver(const platform::OsFile& original, Flush flush = Flush::ToDisk);
-
-    // The steps of a commit, for a group of files that wait for the disk
-    // together (CommitGroup): complete, flush, move into place.
+    // The steps by which CommitGroup, the one way a job puts files in
+    // place, commits it: complete, flush, move into place.
     // Writes what is gathered and keeps only what was written; with an
     // original, gives the file its permissions.
     platform::FileError complete(const platform::OsFile* original = nullptr);
@@ -66,7 +55,6 @@ class PendingFile {
     PendingFile(ByteText target, ByteText path, platform::OsFile file);
 
     platform::FileError writeBlock();
-    platform::FileError commitWith(const platform::OsFile* original, Flush flush);
 
     ByteText target_;
     ByteText path_;  // empty once committed or moved from

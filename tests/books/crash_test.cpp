@@ -334,7 +334,7 @@ TEST_P(EveryWritingJob, APowerCutAtAnyFlushOrRenameLeavesEachBookOldOrNew) {
                 << name << " is neither old nor new";
         }
         if (job == "rename") {
-            std::multiset<std::string> contents;
+            std::multiset<std::string_view> contents;
             for (const auto& [name, content] : state) {
                 contents.insert(content);
             }

@@ -13,6 +13,7 @@
 
 #include "platform/platform_testing.h"
 #include "support/child_process.h"
+#include "support/put_in_place.h"
 #include "support/temp_folder.h"
 
 namespace juanzhi {
@@ -38,7 +39,7 @@ TEST(PendingFileTest, TargetStaysWholeUntilTheCommitReplacesIt) {
     EXPECT_EQ(readAll(folder.file("书.txt")), "old content");
     EXPECT_EQ(namesIn(folder.path()).size(), 2u);
 
-    EXPECT_EQ(pending->commit(), FileError::None);
+    EXPECT_EQ(test::putInPlace(std::move(*pending)), FileError::None);
     EXPECT_EQ(readAll(folder.file("书.txt")), "new content, longer");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"书.txt"});
 }
@@ -72,12 +73,12 @@ TEST(PendingFileTest, SmallAndLargePiecesKeepTheirOrder) {
         expected += step;
         ASSERT_EQ(pending->size(), static_cast<std::int64_t>(expected.size()));
     }
-    ASSERT_EQ(pending->commit(), FileError::None);
+    ASSERT_EQ(test::putInPlace(std::move(*pending)), FileError::None);
     EXPECT_TRUE(readAll(folder.file("new.txt")) == expected);
 }
 
 #ifndef _WIN32  // POSIX permission bits
-TEST(PendingFileTest, CommitOverKeepsTheOriginalsPermissions) {
+TEST(PendingFileTest, PutOverAFileItTakesItsPermissions) {
     const TempFolder folder;
     const auto book = folder.write("book.txt", "old");
     fs::permissions(book, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -89,7 +90,7 @@ TEST(PendingFileTest, CommitOverKeepsTheOriginalsPermissions) {
     auto pending = PendingFile::create(path, why);
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->append("new"), FileError::None);
-    ASSERT_EQ(pending->commitOver(*original.file), FileError::None);
+    ASSERT_EQ(test::putInPlace(std::move(*pending), std::move(original.file)), FileError::None);
     EXPECT_EQ(readAll(book), "new");
     EXPECT_EQ(fs::status(book).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -128,7 +129,7 @@ TEST(PendingFileTest, ALaterRunClearsOnlyWhatAKilledRunLeftBehind) {
 
     EXPECT_EQ(namesIn(folder.path()).size(), 5u);  // the killed run's file went
     EXPECT_EQ(living->append("whole"), FileError::None);
-    EXPECT_EQ(living->commit(), FileError::None);
+    EXPECT_EQ(test::putInPlace(std::move(*living)), FileError::None);
     EXPECT_EQ(readAll(folder.file("书.txt")), "whole");
 }
 #endif

@@ -7,6 +7,7 @@
 
 #include "files/pending_file.h"
 #include "platform/platform_testing.h"
+#include "support/put_in_place.h"
 #include "support/temp_folder.h"
 
 namespace juanzhi {
@@ -38,7 +39,7 @@ TEST(WriteBehindTest, PiecesOfEverySizeArriveInOrder) {
         }
         ASSERT_EQ(writing.finish(), FileError::None);
     }
-    ASSERT_EQ(pending->commit(), FileError::None);
+    ASSERT_EQ(test::putInPlace(std::move(*pending)), FileError::None);
     EXPECT_TRUE(readAll(folder.file("new.txt")) == expected);
 }
 

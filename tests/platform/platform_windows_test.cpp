@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/platform_process.h"
 #include "support/gbk.h"
+#include "support/put_in_place.h"
 #include "support/temp_folder.h"
 
 namespace juanzhi {
@@ -47,7 +48,7 @@ class ForeignHandle {
 };
 
 FileError writeBeside(const ByteText& target, std::string_view bytes,
-                      const platform::OsFile* original = nullptr) {
+                      std::optional<platform::OsFile> original = std::nullopt) {
     FileError why = FileError::None;
     auto pending = PendingFile::create(target, why);
     if (!pending) {
@@ -56,7 +57,7 @@ FileError writeBeside(const ByteText& target, std::string_view bytes,
     if (const FileError appended = pending->append(bytes); appended != FileError::None) {
         return appended;
     }
-    return original ? pending->commitOver(*original) : pending->commit();
+    return test::putInPlace(std::move(*pending), std::move(original));
 }
 
 TEST(WindowsFiles, ABookOpenInThisProgramIsStillReplacedAndItsReaderKeepsTheOldText) {
@@ -67,7 +68,9 @@ TEST(WindowsFiles, ABookOpenInThisProgramIsStillReplacedAndItsReaderKeepsTheOldT
         ASSERT_TRUE(reader.file);
         ASSERT_EQ(reader.file->tryLock(), FileError::None);
 
-        EXPECT_EQ(writeBeside(book, "new text", &*reader.file), FileError::None);
+        EXPECT_EQ(writeBeside(book, "new text",
+                              platform::openFile(book, Access::ReadOnly, Creation::MustExist).file),
+                  FileError::None);
 
         EXPECT_EQ(readAll(folder.file("书.txt")), "new text");
         char bytes[8] = {};
