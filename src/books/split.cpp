@@ -6,7 +6,6 @@
 #include <string>
 
 #include "books/book_encoding.h"
-#include "books/book_lines.h"
 #include "books/book_pass.h"
 #include "books/file_name.h"
 #include "books/heading.h"
@@ -24,42 +23,6 @@ namespace juanzhi {
 using platform::FileError;
 
 namespace {
-
-// Keeps a heading at least MinimumPieceBytes (counted as the same text in
-// GBK) after the one kept before it, as pruneBoundaries keeps them.
-class KeptHeadings {
-  public:
-    bool keeps(std::int64_t gbkOffset) {
-        if (gbkOffset - keptGbk_ < MinimumPieceBytes) {
-            return false;
-        }
-        keptGbk_ = gbkOffset;
-        return true;
-    }
-
-  private:
-    std::int64_t keptGbk_ = 0;
-};
-
-// The boundaries of the pieces by the specified rule: 0, the offset of
-// every kept heading line, the book's size. Nothing when the book cannot
-// be read.
-std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& book,
-                                                        const LineReader& lines,
-                                                        std::int64_t start) {
-    std::vector<std::int64_t> boundaries{0};
-    KeptHeadings kept;
-    const auto size = scanLines(book, lines, start, [&](const ScannedLine& line) {
-        if (line.specifiedHeading && kept.keeps(line.gbkOffset)) {
-            boundaries.push_back(line.offset);
-        }
-    });
-    if (!size) {
-        return std::nullopt;
-    }
-    boundaries.push_back(*size);
-    return boundaries;
-}
 
 enum class Copy { Done, ReadFailed, WriteFailed };
 
@@ -168,18 +131,59 @@ std::vector<ByteText> earlierPiecesOf(const SplitResult& result,
     return paths;
 }
 
+// The plan for the open `book`; `block` is the buffer its reading uses.
+SplitPlan planOpenBook(const platform::OsFile& book, const ByteText& bookPath, const ByteText& name,
+                       Numbering numbering, const ByteText& folder, std::optional<Encoding> told,
+                       const SplitOptions& options, bool keepTexts, BlockBuffer& block) {
+    SplitPlan plan;
+    plan.folder = folder;
+    plan.name = mendFileName(name);
+    plan.numbering = numbering;
+    if (plan.name.empty()) {
+        plan.failure = Failure{bookPath, Problem::BadName};
+        return plan;
+    }
+    const BookReading found = checkBook(book, block, told);
+    if (found.problem) {
+        plan.failure = Failure{bookPath, *found.problem};
+        return plan;
+    }
+    plan.chapters = planChapters(book, bookPath, *found.encoding,
+                                 static_cast<std::int64_t>(byteOrderMark(*found.encoding).size()),
+                                 options, keepTexts);
+    if (plan.chapters.failure) {
+        plan.failure = plan.chapters.failure;
+        return plan;
+    }
+    const std::int64_t pieceCount = plan.pieceCount();
+    if (options.padNumbers) {
+        plan.numberWidth = paddedWidth(pieceCount);
+    }
+    // A piece in the book's place would leave the book cut to that piece;
+    // one whose name a folder bears could not be put in place.
+    const auto bookIdentity = book.identity();
+    for (std::int64_t number = 1; number <= pieceCount; ++number) {
+        const ByteText path = plan.piece(number);
+        const auto pieceIdentity = platform::fileIdentity(path);
+        if (pieceIdentity && pieceIdentity == bookIdentity) {
+            plan.failure = Failure{bookPath, Problem::PieceWouldBeBook};
+            return plan;
+        }
+        if (pieceIdentity && platform::isFolder(path)) {
+            plan.failure = Failure{path, Problem::IsFolder};
+            return plan;
+        }
+    }
+    return plan;
+}
+
 SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
                            const ByteText& folder, std::optional<Encoding> told,
                            const SplitOptions& options, ExistingPieces existing) {
     SplitResult result;
-    const ByteText pieceName = mendFileName(name);
     result.folder = folder;
-    result.name = pieceName;
+    result.name = mendFileName(name);
     result.numbering = numbering;
-    if (pieceName.empty()) {
-        result.failures.push_back({bookPath, Problem::BadName});
-        return result;
-    }
     const auto opened =
         platform::openFile(bookPath, platform::Access::ReadOnly, platform::Creation::MustExist);
     if (!opened.file) {
@@ -188,48 +192,20 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
     }
     const platform::OsFile& book = *opened.file;
     BlockBuffer block;
-    const BookReading found = checkBook(book, block, told);
-    if (found.problem) {
-        result.failures.push_back({bookPath, *found.problem});
+    const SplitPlan plan =
+        planOpenBook(book, bookPath, name, numbering, folder, told, options, false, block);
+    result.encoding = plan.chapters.encoding;
+    if (plan.failure) {
+        result.failures.push_back(*plan.failure);
         return result;
     }
-    const Encoding encoding = *found.encoding;
-    result.encoding = encoding;
+    result.numberWidth = plan.numberWidth;
+    const std::vector<std::int64_t>& boundaries = plan.chapters.boundaries;
+    const std::int64_t pieceCount = plan.pieceCount();
     // Every piece starts with the book's mark, so that each opens in its
     // encoding in a reader; the first has the book's own.
-    const std::string_view mark = byteOrderMark(encoding);
-    std::vector<std::int64_t> boundaries;
-    if (options.specified()) {
-        auto scanned = scanBoundaries(book, LineReader(encoding.charset),
-                                      static_cast<std::int64_t>(mark.size()));
-        if (!scanned) {
-            result.failures.push_back({bookPath, Problem::CannotRead});
-            return result;
-        }
-        boundaries = std::move(*scanned);
-    } else {
-        ChapterPlan plan = planChapters(book, bookPath, encoding,
-                                        static_cast<std::int64_t>(mark.size()), options, false);
-        if (plan.failure) {
-            result.failures.push_back(*plan.failure);
-            return result;
-        }
-        boundaries = std::move(plan.boundaries);
-    }
-    const auto pieceCount = static_cast<std::int64_t>(boundaries.size()) - 1;
-    if (options.padNumbers) {
-        result.numberWidth = paddedWidth(pieceCount);
-    }
-
-    // A piece in the book's place would leave the book cut to that piece.
+    const std::string_view mark = byteOrderMark(result.encoding);
     const auto bookIdentity = book.identity();
-    for (std::int64_t number = 1; number <= pieceCount; ++number) {
-        const auto pieceIdentity = platform::fileIdentity(result.piece(number));
-        if (pieceIdentity && pieceIdentity == bookIdentity) {
-            result.failures.push_back({bookPath, Problem::PieceWouldBeBook});
-            return result;
-        }
-    }
     // A file of a piece's name is replaced only when the user said so: it
     // may be a book, or an earlier split's piece the user kept.
     if (existing == ExistingPieces::Refuse) {
@@ -309,6 +285,27 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
 }
 
 }  // namespace
+
+SplitPlan planBookSplit(const ByteText& bookPath, const ByteText& name, Numbering numbering,
+                        const ByteText& folder, std::optional<Encoding> told,
+                        const SplitOptions& options, bool keepTexts) {
+    const auto opened =
+        platform::openFile(bookPath, platform::Access::ReadOnly, platform::Creation::MustExist);
+    if (!opened.file) {
+        SplitPlan plan;
+        plan.failure = Failure{bookPath, readProblem(opened.error)};
+        return plan;
+    }
+    try {
+        BlockBuffer block;
+        return planOpenBook(*opened.file, bookPath, name, numbering, folder, told, options,
+                            keepTexts, block);
+    } catch (const std::bad_alloc&) {
+        SplitPlan plan;
+        plan.failure = Failure{bookPath, Problem::OutOfMemory};
+        return plan;
+    }
+}
 
 SplitResult splitBook(const ByteText& bookPath, const ByteText& name, Numbering numbering,
                       const ByteText& folder, std::optional<Encoding> told,

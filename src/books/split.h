@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,33 @@ struct SplitResult {
         return piecePath(folder, name, number, numbering, numberWidth);
     }
 };
+
+// Everything a split decides before it writes anything, made the same way
+// for the command line's list, the window's preview and the split itself,
+// so that none of them says more or less than the split would do: the
+// book's encoding and chapters, the pieces' names, and the checks on them
+// (a name that is no file name, a piece that would be the book itself, a
+// piece's name taken by a folder).
+struct SplitPlan {
+    ChapterPlan chapters;
+    std::optional<Failure> failure;  // why the split cannot go ahead
+    ByteText folder;
+    ByteText name;  // mended
+    Numbering numbering = Numbering::Suffix;
+    int numberWidth = 0;  // digits of each number, zeros in front
+
+    std::int64_t pieceCount() const { return chapters.pieceCount; }
+    ByteText piece(std::int64_t number) const {
+        return piecePath(folder, name, number, numbering, numberWidth);
+    }
+};
+
+// The plan of a split of the book at `bookPath`, with the arguments
+// splitBook takes. With `keepTexts`, the headings, the lines not taken and
+// the warnings are kept for a reader to look at.
+SplitPlan planBookSplit(const ByteText& bookPath, const ByteText& name, Numbering numbering,
+                        const ByteText& folder, std::optional<Encoding> told,
+                        const SplitOptions& options, bool keepTexts = true);
 
 // Cuts the book at its chapter headings into pieces 1, 2, ... in `folder`,
 // named after `name` (mended to be a file name). The book is read in its own

@@ -331,40 +331,20 @@ int splitCommand(const ByteText& book, const std::optional<ByteText>& name, Numb
         }
     }
     if (list) {
-        const ChapterPlan plan = planSplit(book, options, from);
+        // The plan the split itself makes: the list says no more than the
+        // split would do.
+        const SplitPlan plan = planBookSplit(book, pieceName, numbering, folder, from, options);
         if (plan.failure) {
-            for (const ChapterWarning& why : plan.warnings) {
-                console.err << "juanzhi-cli: " << escaped(why.text) << "\n";
+            if (plan.chapters.failure) {
+                for (const ChapterWarning& why : plan.chapters.warnings) {
+                    console.err << "juanzhi-cli: " << escaped(why.text) << "\n";
+                }
             }
             report.failed({*plan.failure});
             return report.exitCode();
         }
-        // What the split checks before it writes, the preview checks too:
-        // it says no more than the split would do.
-        const ByteText mended = mendFileName(pieceName);
-        if (mended.empty()) {
-            report.failed({book, Problem::BadName});
-            return report.exitCode();
-        }
-        const std::int64_t pieces = plan.pieceCount;
-        const int width = options.padNumbers ? paddedWidth(pieces) : 0;
-        const auto piece = [&](std::int64_t n) {
-            return piecePath(folder, mended, n, numbering, width);
-        };
-        const auto bookIdentity = platform::fileIdentity(book);
-        for (std::int64_t n = 1; n <= pieces; ++n) {
-            const ByteText path = piece(n);
-            if (const auto identity = platform::fileIdentity(path);
-                identity && identity == bookIdentity) {
-                report.failed({book, Problem::PieceWouldBeBook});
-                return report.exitCode();
-            }
-            if (platform::isFolder(path)) {
-                report.failed({path, Problem::IsFolder});
-                return report.exitCode();
-            }
-        }
-        printPlan(plan, piece, console.out);
+        printPlan(
+            plan.chapters, [&plan](std::int64_t n) { return plan.piece(n); }, console.out);
         return report.exitCode();
     }
     const SplitResult result =

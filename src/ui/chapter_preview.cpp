@@ -211,9 +211,11 @@ void ChapterPreview::planAgain() {
     summary_->setText(planningText());
     chapters_->setRowCount(0);
     notes_->clear();
-    auto planned = std::make_shared<ChapterPlan>();
-    planning_ = QThread::create([book = book_, chosen = options(), told = told_, planned] {
-        *planned = planSplit(book, chosen, told);
+    auto planned = std::make_shared<SplitPlan>();
+    // The plan the split itself makes, with all its checks: the preview
+    // says no more than the split would do.
+    planning_ = QThread::create([this, chosen = options(), planned] {
+        *planned = planBookSplit(book_, pieceName_, numbering_, folder_, told_, chosen);
     });
     connect(planning_, &QThread::finished, this, [this, planned] {
         planning_->deleteLater();
@@ -252,50 +254,57 @@ void ChapterPreview::showPlan() {
 
     chapters_->setRowCount(0);
     QStringList notes;
+    const ChapterPlan& found = plan_.chapters;
     if (plan_.failure) {
         QString why = QString::fromUtf8(problemText(plan_.failure->problem));
-        for (const ChapterWarning& warning : plan_.warnings) {
-            why += QStringLiteral("\n") + fromUtf8(warning.text);
+        // A piece's name, where the piece is what cannot be.
+        if (plan_.failure->path != book_) {
+            why = shownText(fileNameOf(plan_.failure->path)) + QString::fromUtf8("：") + why;
+        }
+        if (found.failure) {
+            for (const ChapterWarning& warning : found.warnings) {
+                why += QStringLiteral("\n") + fromUtf8(warning.text);
+            }
         }
         summary_->setText(why);
         notes_->clear();
         return;
     }
-    const std::int64_t pieces = plan_.pieceCount;
+    const std::int64_t pieces = found.pieceCount;
     const int width = chosen.padNumbers ? paddedWidth(pieces) : 0;
     const QString firstPiece =
         shownText(fileNameOf(piecePath(folder_, pieceName_, 1, numbering_, width)));
     // Where the pieces' name comes from, when not from the book's first line.
     const QString named = nameNote_.isEmpty() ? QString() : nameNote_ + QLatin1Char('\n');
     const QString choice =
-        plan_.choice.empty() ? QString() : QStringLiteral("\n自动选择：") + fromUtf8(plan_.choice);
-    if (plan_.chapterCount == 0) {
+        found.choice.empty() ? QString() : QStringLiteral("\n自动选择：") + fromUtf8(found.choice);
+    if (found.chapterCount == 0) {
         summary_->setText(
             named +
             QStringLiteral("没有找到章节：整本书将写成 1 个文件（%1）。可以换一个规则，"
                            "或选“自定义”，照书中标题的样子写一个正则表达式。")
                 .arg(firstPiece) +
             choice);
-        notes_->setPlainText(notesOf(plan_).join(QLatin1Char('\n')));
+        notes_->setPlainText(notesOf(found).join(QLatin1Char('\n')));
         return;
     }
     QString summary = named + QStringLiteral("找到 %1 个章节，将写出 %2 个文件：%3")
-                                  .arg(plan_.chapterCount)
+                                  .arg(found.chapterCount)
                                   .arg(pieces)
                                   .arg(firstPiece);
     if (pieces > 1) {
         summary += QStringLiteral(" 至 %1").arg(
             shownText(fileNameOf(piecePath(folder_, pieceName_, pieces, numbering_, width))));
     }
-    if (plan_.chapterCount > static_cast<std::int64_t>(plan_.chapters.size())) {
-        summary += QStringLiteral("（下面列出前 %1 个）").arg(plan_.chapters.size());
+    if (found.chapterCount > static_cast<std::int64_t>(found.chapters.size())) {
+        summary += QStringLiteral("（下面列出前 %1 个）").arg(found.chapters.size());
     }
     summary += choice;
     summary_->setText(summary);
 
-    chapters_->setRowCount(static_cast<int>(plan_.chapters.size()));
+    chapters_->setRowCount(static_cast<int>(found.chapters.size()));
     for (int row = 0; row < chapters_->rowCount(); ++row) {
-        const Chapter& chapter = plan_.chapters[static_cast<std::size_t>(row)];
+        const Chapter& chapter = found.chapters[static_cast<std::size_t>(row)];
         const QString heading =
             (chapter.level == HeadingLevel::Volume ? QStringLiteral("【卷】") : QString()) +
             fromUtf8(chapter.heading);
@@ -319,11 +328,11 @@ void ChapterPreview::showPlan() {
         }
         chapters_->setColumnWidth(column, widest + padding);
     }
-    notes = notesOf(plan_);
+    notes = notesOf(found);
     // Headings without numbers (楔子, a pattern without a group) cannot
     // be said to run in order.
     const bool numbered =
-        std::any_of(plan_.chapters.begin(), plan_.chapters.end(),
+        std::any_of(found.chapters.begin(), found.chapters.end(),
                     [](const Chapter& c) { return c.number || c.unreadableNumber; });
     notes_->setPlainText(
         !notes.isEmpty() ? notes.join(QLatin1Char('\n'))

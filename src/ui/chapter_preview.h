@@ -42,7 +42,7 @@ class ChapterPreview : public QDialog {
 
     SplitOptions options() const;
     // What the preview shows now, for tests and readers of the code.
-    const ChapterPlan& plan() const { return plan_; }
+    const ChapterPlan& plan() const { return plan_.chapters; }
 
     // What the summary says while the book is being read for a new plan.
     static QString planningText();
@@ -59,7 +59,7 @@ class ChapterPreview : public QDialog {
     ByteText pieceName_;
     QString nameNote_;  // where the pieces' name comes from, when not the first line
     Numbering numbering_;
-    ChapterPlan plan_;
+    SplitPlan plan_;
 
     QComboBox* rule_ = nullptr;
     QLineEdit* pattern_ = nullptr;

@@ -257,17 +257,22 @@ TEST_F(SplitBook, APieceThatWouldBeTheBookStopsTheSplitBeforeAnyWrite) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("out/书名_1.txt")));
 }
 
-TEST_F(SplitBook, APieceThatCannotBeWrittenStopsTheSplitThere) {
+// A piece whose name a folder bears could never be put in place: the split
+// says so before it writes any piece, as its list and preview do.
+TEST_F(SplitBook, APieceNameAFolderBearsStopsTheSplitBeforeAnyPiece) {
     std::filesystem::create_directory(folder.file("out/书名_2.txt"));
     const std::string one = gbkBytes("第一章\r\n") + prose(80) + "\r\n";
     const std::string two = gbkBytes("第二章\r\n") + prose(80) + "\r\n";
     const std::string three = gbkBytes("第三章\r\n") + prose(80);
-    const auto result = split(book(one + two + three));
-    EXPECT_EQ(pieces(result), std::vector<std::string>{one});
-    EXPECT_EQ(result.failures,
-              (std::vector<Failure>{{folder.codePagePath("out/书名_2.txt"), Problem::IsFolder}}));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("out/书名_3.txt")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("out")), {}), 2);
+    const ByteText path = book(one + two + three);
+    const SplitPlan plan = planBookSplit(path, gbk("书名"), Numbering::Suffix,
+                                         folder.codePagePath("out"), std::nullopt, {});
+    const auto result = split(path);
+    EXPECT_EQ(result.pieceCount, 0);
+    const std::vector<Failure> refused{{folder.codePagePath("out/书名_2.txt"), Problem::IsFolder}};
+    EXPECT_EQ(result.failures, refused);
+    EXPECT_EQ(plan.failure, refused.front());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("out")), {}), 1);
 }
 
 // The pieces of `text` by a plain reading of the rule: whole lines, walked

@@ -296,7 +296,7 @@ class PageActionsTest : public QObject {
         book("long.txt", "《长夜》\r\n" + std::string(2'000'000, '\n') +
                              "第一章 开始\r\n正文\r\n第二回 结束\r\n正文\r\n");
         juanzhi::ui::ChapterPreview preview(books_->codePagePath("long.txt"), std::nullopt,
-                                            output_->codePagePath(""), ByteText("长夜"),
+                                            output_->codePagePath(""), juanzhi::test::gbk("长夜"),
                                             juanzhi::Numbering::Suffix, {}, nullptr);
         QCOMPARE(findControl<QLabel>(preview, "摘要")->text(),
                  juanzhi::ui::ChapterPreview::planningText());
@@ -306,6 +306,19 @@ class PageActionsTest : public QObject {
         QVERIFY(planShown(preview));
         QCOMPARE(preview.plan().rule, juanzhi::HeadingRule::Kind::Chapters);
         QCOMPARE(preview.plan().chapterCount, 2);
+    }
+
+    // The preview makes the split's own checks: a piece that would be the
+    // book itself is refused there, before 分割 would refuse it.
+    void thePreviewRefusesWhatTheSplitWould() {
+        book("长夜_1.txt", "第一章 开始\r\n正文\r\n第二章 结束\r\n正文\r\n");
+        juanzhi::ui::ChapterPreview preview(books_->codePagePath("长夜_1.txt"), std::nullopt,
+                                            books_->codePagePath(""), juanzhi::test::gbk("长夜"),
+                                            juanzhi::Numbering::Suffix, {}, nullptr);
+        QVERIFY(planShown(preview));
+        const QString summary = findControl<QLabel>(preview, "摘要")->text();
+        QVERIFY2(summary.startsWith(QStringLiteral("分割出的文件会覆盖原书，未分割")),
+                 qPrintable(summary));
     }
 
     void thePreviewNeverCutsALineNumber() {
