@@ -6,6 +6,7 @@
 #include <string>
 
 #include "books/book_encoding.h"
+#include "books/book_lines.h"
 #include "books/book_pass.h"
 #include "books/file_name.h"
 #include "books/heading.h"
@@ -23,6 +24,42 @@ namespace juanzhi {
 using platform::FileError;
 
 namespace {
+
+// Keeps a heading at least MinimumPieceBytes (counted as the same text in
+// GBK) after the one kept before it, as pruneBoundaries keeps them.
+class KeptHeadings {
+  public:
+    bool keeps(std::int64_t gbkOffset) {
+        if (gbkOffset - keptGbk_ < MinimumPieceBytes) {
+            return false;
+        }
+        keptGbk_ = gbkOffset;
+        return true;
+    }
+
+  private:
+    std::int64_t keptGbk_ = 0;
+};
+
+// The boundaries of the pieces by the specified rule: 0, the offset of
+// every kept heading line, the book's size. Nothing when the book cannot
+// be read.
+std::optional<std::vector<std::int64_t>> scanBoundaries(const platform::OsFile& book,
+                                                        const LineReader& lines,
+                                                        std::int64_t start) {
+    std::vector<std::int64_t> boundaries{0};
+    KeptHeadings kept;
+    const auto size = scanLines(book, lines, start, [&](const ScannedLine& line) {
+        if (line.specifiedHeading && kept.keeps(line.gbkOffset)) {
+            boundaries.push_back(line.offset);
+        }
+    });
+    if (!size) {
+        return std::nullopt;
+    }
+    boundaries.push_back(*size);
+    return boundaries;
+}
 
 enum class Copy { Done, ReadFailed, WriteFailed };
 
@@ -148,9 +185,22 @@ SplitPlan planOpenBook(const platform::OsFile& book, const ByteText& bookPath, c
         plan.failure = Failure{bookPath, *found.problem};
         return plan;
     }
-    plan.chapters = planChapters(book, bookPath, *found.encoding,
-                                 static_cast<std::int64_t>(byteOrderMark(*found.encoding).size()),
-                                 options, keepTexts);
+    const auto start = static_cast<std::int64_t>(byteOrderMark(*found.encoding).size());
+    if (options.specified() && !keepTexts) {
+        // The split itself, by the specified rule, needs only where the
+        // pieces start: the line reader marks those headings as it goes,
+        // at a fraction of the cost of a rule's full reading of every line.
+        auto scanned = scanBoundaries(book, LineReader(found.encoding->charset), start);
+        if (!scanned) {
+            plan.failure = Failure{bookPath, Problem::CannotRead};
+            return plan;
+        }
+        plan.chapters.encoding = *found.encoding;
+        plan.chapters.boundaries = std::move(*scanned);
+        plan.chapters.pieceCount = static_cast<std::int64_t>(plan.chapters.boundaries.size()) - 1;
+    } else {
+        plan.chapters = planChapters(book, bookPath, *found.encoding, start, options, keepTexts);
+    }
     if (plan.chapters.failure) {
         plan.failure = plan.chapters.failure;
         return plan;
