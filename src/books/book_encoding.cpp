@@ -282,10 +282,59 @@ Problem conversionProblem(Charset from, std::string_view bytes) {
     return decodeText(from, bytes) ? Problem::NotConvertible : Problem::MixedEncoding;
 }
 
+TypedText::TypedText(const ByteText& text)
+    : codePage_(std::string(text.bytes())), unicode_(decodeText(Charset::Gb18030, text.bytes())) {}
+
+TypedText TypedText::lines(std::u16string_view text) {
+    std::u16string lines;
+    lines.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') {
+            continue;  // its LF ends the line
+        }
+        if (text[at] == u'\n') {
+            lines += u"\r\n";
+        } else {
+            lines += text[at];
+        }
+    }
+    TypedText typed;
+    // A NUL would make a book no plain text; a lone surrogate is no
+    // character in any charset.
+    typed.savable_ =
+        lines.find(u'\0') == std::u16string::npos && encodeText(Charset::Utf8, lines).has_value();
+    typed.unicode_ = std::move(lines);
+    return typed;
+}
+
+TypedText TypedText::followedBy(std::string_view more) const {
+    TypedText longer;
+    longer.savable_ = savable_;
+    if (codePage_) {
+        longer.codePage_ = *codePage_ + std::string(more);
+    }
+    if (unicode_) {
+        longer.unicode_ = *unicode_ + std::u16string(more.begin(), more.end());
+    }
+    return longer;
+}
+
 const std::optional<std::string>& TypedText::in(Charset charset) {
     auto& slot = converted_[static_cast<std::size_t>(charset)];
-    if (!slot) {
-        slot.emplace(textInCharset(text_, charset));
+    if (slot) {
+        return *slot;
+    }
+    if (!savable_) {
+        slot.emplace(std::nullopt);
+    } else if (charset == Charset::Gbk || charset == Charset::Gb18030) {
+        // Through GB18030, whose two-byte characters are GBK's: a GBK book
+        // takes exactly those.
+        const auto bytes = codePage_ ? codePage_
+                                     : (unicode_ ? encodeText(Charset::Gb18030, *unicode_)
+                                                 : std::optional<std::string>());
+        slot.emplace(bytes ? textInCharset(ByteText(*bytes), charset) : std::nullopt);
+    } else {
+        slot.emplace(unicode_ ? encodeText(charset, *unicode_) : std::nullopt);
     }
     return *slot;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "books/failure.h"
 #include "encoding/encoding.h"
@@ -114,17 +116,37 @@ bool sameBytesIn(Charset from, Charset to);
 // there has no form in it, or the bytes were no text of `from` after all.
 Problem conversionProblem(Charset from, std::string_view bytes);
 
-// A text the user typed, in the program's code page, put into each charset
-// a batch's books are in: once per charset.
+// A text the user typed, put into each charset a batch's books are in once
+// per charset. Typed in the window it stays in Unicode until it meets a
+// book, so a character the program's code page lacks still reaches a UTF-8
+// book; from the code page (the command line) its bytes go into GBK and
+// GB18030 books as they are.
 class TypedText {
   public:
-    explicit TypedText(const ByteText& text) : text_(text) {}
+    // From the program's code page, as the command line reads it.
+    TypedText(const ByteText& text);  // NOLINT: code-page text is typed text as it is
+    // As the window has it: its lines end in CR LF, as a book's do, whether
+    // typed with LF or CR LF.
+    static TypedText lines(std::u16string_view text);
+
+    // Whether the text can go into a book at all: typed in the window, one
+    // with a NUL or a lone surrogate cannot.
+    bool savable() const { return savable_; }
+    // This text with `more` (ASCII) after it.
+    TypedText followedBy(std::string_view more) const;
+    friend bool operator==(const TypedText& a, const TypedText& b) {
+        return a.codePage_ == b.codePage_ && a.unicode_ == b.unicode_;
+    }
 
     // Nothing when the charset cannot hold the text.
     const std::optional<std::string>& in(Charset charset);
 
   private:
-    ByteText text_;
+    TypedText() = default;
+
+    std::optional<std::string> codePage_;    // as given, when given so
+    std::optional<std::u16string> unicode_;  // nothing where the bytes read as no text
+    bool savable_ = true;
     std::array<std::optional<std::optional<std::string>>, 6> converted_;
 };
 

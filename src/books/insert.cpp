@@ -123,6 +123,9 @@ class InsertSink : public BookSink {
         const TextRule rule(found.charset);
         const auto& line = texts_.line.in(rule.charset());
         const auto& lineBreak = texts_.lineBreak.in(rule.charset());
+        if (!texts_.line.savable()) {
+            return Problem::TextNotSavable;
+        }
         if (!line || !lineBreak) {
             return Problem::TextNotInEncoding;
         }
@@ -181,7 +184,7 @@ BookChange insertIntoBook(const ByteText& path, const platform::OsFile& opened, 
 }  // namespace
 
 std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertPlaces places,
-                                     const ByteText& content, const BookReported& onReported,
+                                     const TypedText& content, const BookReported& onReported,
                                      const BatchControl& control) {
     BookOutcomes report(paths, onReported);
     if (!places.secondLine && !places.endOfFile) {
@@ -190,7 +193,7 @@ std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertP
         }
         return {};
     }
-    InsertedTexts texts{TypedText(concatTexts(content, ByteText(LineBreak)))};
+    InsertedTexts texts{content.followedBy(LineBreak)};
     BlockBuffer blockBuffer;  // one for all the books
     // Opened for writing, so a book the user may not change is refused
     // before anything is written.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "books/batch_report.h"
+#include "books/book_encoding.h"
 #include "books/failure.h"
 #include "text/byte_text.h"
 
@@ -26,7 +27,7 @@ struct InsertPlaces {
 // Books are put in place in groups that wait for the disk once; each book is
 // reported to `onReported`, in order, once it is in place or has failed.
 std::vector<Failure> insertIntoBooks(const std::vector<ByteText>& paths, InsertPlaces places,
-                                     const ByteText& content, const BookReported& onReported = {},
+                                     const TypedText& content, const BookReported& onReported = {},
                                      const BatchControl& control = {});
 
 }  // namespace juanzhi

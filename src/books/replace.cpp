@@ -198,6 +198,9 @@ class ReplaceSink : public BookSink {
         const TextRule rule(found.charset);
         const auto& searchBytes = search_.in(rule.charset());
         const auto& replacementBytes = replacement_.in(rule.charset());
+        if (!search_.savable() || !replacement_.savable()) {
+            return Problem::TextNotSavable;
+        }
         if (!searchBytes || !replacementBytes) {
             return Problem::TextNotInEncoding;
         }
@@ -244,8 +247,8 @@ BookChange replaceInBook(const ByteText& path, const platform::OsFile& book, Typ
 
 }  // namespace
 
-ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
-                             const ByteText& replacement, const BookReported& onReported,
+ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, TypedText search,
+                             TypedText replacement, const BookReported& onReported,
                              const BatchControl& control) {
     ReplaceResult result;
     BookOutcomes report(paths, [&](const ByteText& book, const BookOutcome& outcome) {
@@ -257,15 +260,13 @@ ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText&
         }
     });
     Buffers buffers;
-    TypedText searched(search);
-    TypedText replacing(replacement);
     const bool sameTexts = search == replacement;
     // Locked for the whole run, so that no other run changes the book
     // between its reading and its replacement.
     changeBooks(
         paths, platform::Access::ReadOnly, readProblem, report,
         [&](const ByteText& path, const platform::OsFile& book, std::optional<Encoding> told) {
-            return replaceInBook(path, book, searched, replacing, sameTexts, buffers, told);
+            return replaceInBook(path, book, search, replacement, sameTexts, buffers, told);
         },
         control);
     result.failures = report.failures();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "books/batch_report.h"
+#include "books/book_encoding.h"
 #include "books/failure.h"
 #include "text/byte_text.h"
 
@@ -25,8 +26,8 @@ struct ReplaceResult {
 // Changed books are put in place in groups that wait for the disk once; each
 // book is reported to `onReported`, in order, once it is in place, found
 // unchanged, or has failed.
-ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, const ByteText& search,
-                             const ByteText& replacement, const BookReported& onReported = {},
+ReplaceResult replaceInBooks(const std::vector<ByteText>& paths, TypedText search,
+                             TypedText replacement, const BookReported& onReported = {},
                              const BatchControl& control = {});
 
 }  // namespace juanzhi

@@ -50,15 +50,6 @@ std::vector<ByteText> listedPaths(const WorkList& list) {
     return paths;
 }
 
-std::vector<Failure> untouchedBooks(const std::vector<ByteText>& books) {
-    std::vector<Failure> failures;
-    failures.reserve(books.size());
-    for (const ByteText& book : books) {
-        failures.push_back({book, Problem::TextNotSavable});
-    }
-    return failures;
-}
-
 int BookPage::keepUnfinished(std::int64_t handled, const std::vector<Failure>& failures) {
     std::unordered_set<std::string> failed;
     for (const Failure& failure : failures) {

@@ -120,9 +120,6 @@ void showNotes(UserDialogs& dialogs, const QStringList& notes);
 // The listed books' full paths, in the list's order.
 std::vector<ByteText> listedPaths(const WorkList& list);
 
-// Every book, for a typed text the books' code page cannot hold.
-std::vector<Failure> untouchedBooks(const std::vector<ByteText>& books);
-
 // Said first when a batch was stopped part way.
 QString stoppedText(std::int64_t handled, std::size_t listed);
 

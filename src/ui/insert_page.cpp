@@ -62,22 +62,17 @@ void InsertPage::insertIntoListedBooks() {
     }
     const std::vector<ByteText> books = listedPaths(list());
     const InsertPlaces places{secondLineBox_->isChecked(), endOfFileBox_->isChecked()};
-    const auto content = typedLines(contentBox_->toPlainText());
+    const TypedText content = typedLines(contentBox_->toPlainText());
     const auto finish = [this](const QString& summary, std::int64_t handled,
                                const std::vector<Failure>& failures) {
         const int kept = keepUnfinished(handled, failures);
         showCount(panel_, QString::number(kept));
         reportFinish(dialogs(), summary, failures, {}, toldNote());
     };
-    if (!content) {
-        finish(QStringLiteral("没有插入任何内容。"), static_cast<std::int64_t>(books.size()),
-               untouchedBooks(books));
-        return;
-    }
     auto failures = std::make_shared<std::vector<Failure>>();
     runBatch(
         insertButton_,
-        [books, places, content = *content, failures,
+        [books, places, content, failures,
          encodings = list().itemEncodings()](BatchProgress& progress) {
             *failures =
                 insertIntoBooks(books, places, content,

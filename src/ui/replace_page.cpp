@@ -64,14 +64,8 @@ void ReplacePage::replaceInListedBooks() {
         return;
     }
     const std::vector<ByteText> books = listedPaths(list());
-    const auto search = typedLines(searchBox_->toPlainText());
-    const auto replacement = typedLines(replacementBox_->toPlainText());
-    if (!search || !replacement) {
-        const std::vector<Failure> failures = untouchedBooks(books);
-        keepUnfinished(static_cast<std::int64_t>(books.size()), failures);
-        reportFinish(dialogs(), QStringLiteral("没有替换任何内容。"), failures);
-        return;
-    }
+    const TypedText search = typedLines(searchBox_->toPlainText());
+    const TypedText replacement = typedLines(replacementBox_->toPlainText());
     // The counter lives in its label: the number it shows when the run
     // starts, and one more for each book really handled, painted about
     // once a frame and at the end on the exact number.
@@ -87,7 +81,7 @@ void ReplacePage::replaceInListedBooks() {
     auto done = std::make_shared<Replaced>();
     runBatch(
         replaceButton_,
-        [books, search = *search, replacement = *replacement, done,
+        [books, search, replacement, done,
          encodings = list().itemEncodings()](BatchProgress& progress) {
             done->result = replaceInBooks(
                 books, search, replacement,

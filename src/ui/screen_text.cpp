@@ -26,15 +26,12 @@ std::optional<ByteText> typedText(const QString& text) {
                                                static_cast<std::size_t>(text.size())));
 }
 
-std::optional<ByteText> typedLines(const QString& text) {
+TypedText typedLines(const QString& text) {
     QString lines = text;
     // A text box may end its paragraphs so.
     lines.replace(QChar::ParagraphSeparator, QChar::LineFeed);
-    const auto typed = typedText(lines);
-    if (!typed) {
-        return std::nullopt;
-    }
-    return bookLines(*typed);
+    return TypedText::lines(std::u16string_view(reinterpret_cast<const char16_t*>(lines.utf16()),
+                                                static_cast<std::size_t>(lines.size())));
 }
 
 std::optional<ByteText> chosenPath(const QString& path) {
