@@ -219,8 +219,9 @@ std::vector<BookOutcome> renameBooks(const std::vector<ByteText>& paths,
         }
     });
     std::size_t reported = 0;
-    const auto reportKnown = [&] {
-        for (; reported < paths.size(); ++reported) {
+    // Reports, in order, each book up to `end` whose outcome is known.
+    const auto reportKnown = [&](std::size_t end) {
+        for (; reported < end; ++reported) {
             if (earlier[reported] && outcomes[*earlier[reported]]) {
                 outcomes[reported] = *outcomes[*earlier[reported]];
                 outcomes[reported]->repeated = true;
@@ -245,10 +246,10 @@ std::vector<BookOutcome> renameBooks(const std::vector<ByteText>& paths,
                 outcomes[i] = std::get<BookOutcome>(std::move(found));
             }
         }
-        reportKnown();
+        reportKnown(i + 1);
     }
     group.commit();
-    reportKnown();
+    reportKnown(handled);
     std::vector<BookOutcome> results;
     results.reserve(handled);
     for (std::size_t i = 0; i < handled; ++i) {

@@ -317,7 +317,10 @@ SplitResult splitWholeBook(const ByteText& bookPath, const ByteText& name, Numbe
             placing.add(static_cast<std::size_t>(number), std::move(*piece),
                         std::move(*older.file));
         } else if (older.error == FileError::NotFound) {
+            // In place at once, so that a piece that cannot be put there
+            // stops the split before the next one is written.
             placing.addNew(static_cast<std::size_t>(number), std::move(*piece));
+            placing.commit();
         } else {
             failed(path, writeProblem(older.error));
             break;

@@ -294,8 +294,9 @@ FileError writeAll(int fd, std::int64_t offset, std::string_view bytes) {
 namespace {
 
 void closeHandle(OsFile::NativeHandle handle) {
-    ::close(fdOf(handle));
+    // Told first: once closed, its number may be another file's at once.
     tellFile(testing::Call::Close, handle);
+    ::close(fdOf(handle));
 }
 
 }  // namespace

@@ -179,12 +179,8 @@ ChapterPreview::ChapterPreview(const ByteText& book, std::optional<Encoding> tol
     });
     connect(grouping_, &QComboBox::currentIndexChanged, this, &ChapterPreview::planAgain);
     connect(groupSize_, &QSpinBox::valueChanged, this, &ChapterPreview::planAgain);
-    // Padding changes only the pieces' names: the plan stands.
-    connect(pad_, &QCheckBox::toggled, this, [this] {
-        if (planning_ == nullptr) {
-            showPlan();
-        }
-    });
+    // Padding changes the pieces' names, which the plan checks.
+    connect(pad_, &QCheckBox::toggled, this, &ChapterPreview::planAgain);
 }
 
 ChapterPreview::~ChapterPreview() {

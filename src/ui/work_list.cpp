@@ -151,7 +151,8 @@ bool WorkList::viewportEvent(QEvent* event) {
         if (row >= 0) {
             tipRow_ = row;
             tipAt_ = help->globalPos();
-            QToolTip::showText(tipAt_, bookTip(row), viewport());
+            shownTip_ = bookTip(row);
+            QToolTip::showText(tipAt_, shownTip_, viewport());
             return true;
         }
     }
@@ -183,9 +184,12 @@ void WorkList::readEncodingOf(const QByteArray& path) {
     // One book at a time: the pointer passing over many rows asks only for
     // the last of them to be read next.
     if (tipReading_ != nullptr) {
-        nextTipRead_ = path;
+        if (path != readingTip_) {
+            nextTipRead_ = path;
+        }
         return;
     }
+    readingTip_ = path;
     auto found = std::make_shared<FoundEncoding>();
     tipReading_ = QThread::create([path, found] {
         const ByteText book(std::string(path.constData(), static_cast<std::size_t>(path.size())));
@@ -203,11 +207,16 @@ void WorkList::readEncodingOf(const QByteArray& path) {
             foundEncodings_.clear();
         }
         foundEncodings_.insert(path, *found);
-        if (QToolTip::isVisible() && tipRow_ >= 0 && tipRow_ < rowCount()) {
-            QToolTip::showText(tipAt_, bookTip(tipRow_), viewport());
+        readingTip_.clear();
+        const QByteArray next = std::exchange(nextTipRead_, QByteArray());
+        if (!next.isEmpty() && next != path) {
+            readEncodingOf(next);
         }
-        if (!nextTipRead_.isEmpty()) {
-            readEncodingOf(std::exchange(nextTipRead_, QByteArray()));
+        // Only a hint of this list's still on show is brought up to date.
+        if (QToolTip::isVisible() && QToolTip::text() == shownTip_ && tipRow_ >= 0 &&
+            tipRow_ < rowCount()) {
+            shownTip_ = bookTip(tipRow_);
+            QToolTip::showText(tipAt_, shownTip_, viewport());
         }
     });
     tipReading_->start();

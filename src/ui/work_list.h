@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QString>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -101,9 +102,11 @@ class WorkList : public QTableWidget {
 
     QHash<QByteArray, FoundEncoding> foundEncodings_;
     QThread* tipReading_ = nullptr;
-    QByteArray nextTipRead_;
+    QByteArray readingTip_;   // the book being read for a hint
+    QByteArray nextTipRead_;  // the one to read after it
     int tipRow_ = -1;
     QPoint tipAt_;
+    QString shownTip_;
 
     void fitRowsToFont();
     void fitPathColumn();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -380,10 +381,14 @@ TEST_P(EveryWritingJob, APowerCutAtAnyFlushOrRenameLeavesEachBookOldOrNew) {
 // local disk, and leave no passing file.
 namespace share {
 
+// Files are closed on other threads too (a commit group lets go of the
+// books it replaced on a thread of its own).
+std::mutex guard;
 std::map<platform::OsFile::NativeHandle, std::string> open;
 std::string tried;  // the source of the rename being tried
 
 void watch(const platform::testing::SeenCall& seen) {
+    const std::lock_guard lock(guard);
     if (!seen.done) {
         tried = seen.path;
     } else if (seen.call == Call::Open) {
@@ -399,13 +404,15 @@ FileError refuse(Call call, std::size_t&) {
             return FileError(FileError::Kind::Other, EINVAL);
         case Call::Link:
             return FileError(FileError::Kind::AccessDenied, EPERM);
-        case Call::Rename:
+        case Call::Rename: {
+            const std::lock_guard lock(guard);
             for (const auto& [handle, path] : open) {
                 if (path == tried) {
                     return FileError(FileError::Kind::Other, EBUSY);
                 }
             }
             return FileError::None;
+        }
         default:
             return FileError::None;
     }
