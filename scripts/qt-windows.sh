@@ -53,7 +53,10 @@ prefix=$cache/prefix
 # then finds its build.
 mkdir -p "$cache_root"
 exec {cache_lock}>"$cache.lock"
-flock "$cache_lock"
+if ! flock -n "$cache_lock"; then
+  echo "Another run is building Qt for Windows into $cache: waiting for it." >&2
+  flock "$cache_lock"
+fi
 
 if [[ -f $cache/complete ]]; then
   echo "$prefix"
