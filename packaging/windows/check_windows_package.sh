@@ -119,9 +119,12 @@ check_installer() {
   # Installed, its folder is no place for the user's books, though Wine lets
   # it be written: they go to the user's documents.
   check_window "$installed" 'C:\users\'"$(whoami)"'\Documents\卷帙坊'
+  # Every process of the prefix gone first: one still ending holds the
+  # program's files, which the uninstaller then cannot remove.
+  wineserver -w
 
   wine "$install_dir/卸载.exe" /S >"$scratch/uninstall.log" 2>&1 ||
-    fail "the uninstaller failed ($mode)"
+    { cat "$scratch/uninstall.log" >&2; fail "the uninstaller failed ($mode)"; }
   wineserver -w
   [[ ! -e $install_dir ]] || fail "the uninstaller left $(find "$install_dir" | head -n5) ($mode)"
   [[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu entry ($mode)"
